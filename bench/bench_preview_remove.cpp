@@ -1,0 +1,184 @@
+/*
+ * The Step 2 page's answer to Remove while the preview worker is in the
+ * middle of a run: a 24-megapixel photo with six rotations of one degree, the
+ * Result tab shown, an operation removed while a later stage is being
+ * computed. The longest stall of the interface thread (the click itself and
+ * every event handled until the removed operation is freed and the run has
+ * ended) is set beside what waiting on the interface thread for the worker to
+ * be idle costs at the same point, measured side by side in the same run.
+ * Target: a stall of at most 50 ms. The copy of the new Result into the
+ * display is the cost of every change of the pipeline, not of the removal:
+ * it is taken out of the stall and measured on its own.
+ */
+#include "base/sn_log.h"
+#include "bench_util.h"
+#include "fmainworkflow.h"
+#include "operation.h"
+#include "photobatch.h"
+#include "preview.h"
+#include "qwidgetpreview.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const int k_width = 6000;
+const int k_height = 4000;
+const int k_operations = 6;
+const double k_targetMs = 50.0;
+
+// Handles events until done() or the limit; the longest single pass goes
+// to *longest. False on the limit.
+template <class F> bool pumpUntil(F done, double limitSeconds, double *longest)
+{
+    const double until = bench_now_seconds() + limitSeconds;
+    while (!done()) {
+        if (bench_now_seconds() > until)
+            return false;
+        const double start = bench_now_seconds();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        *longest = std::max(*longest, bench_now_seconds() - start);
+        if (!done())
+            usleep(500);
+    }
+    return true;
+}
+
+bool idle(FMainWorkflow &page)
+{
+    return preview_wait_idle(page.previewEngine(), 0) == 0;
+}
+
+// Fills the pipeline up to six rotations, waits for the worker to be done,
+// then starts a run from stage 1 and returns shortly after stage 2 is
+// stored: the worker is turning the photo for a later stage then.
+bool midRun(FMainWorkflow &page)
+{
+    const OperationParamList degree = {{"angle", "1"}};
+    while (page.operations().count() < k_operations)
+        page.insertOperation("rotate", page.operations().count(), &degree);
+    double ignored = 0;
+    if (!pumpUntil([&] { return idle(page); }, 120, &ignored))
+        return false;
+    int stored = 0;
+    QMetaObject::Connection watch = QObject::connect(&page, &FMainWorkflow::previewStageDone,
+                                                     [&stored](int stage) { stored = stage; });
+    preview_invalidate(page.previewEngine(), 1, 1);
+    const bool reached = pumpUntil([&] { return stored >= 2; }, 60, &ignored);
+    QObject::disconnect(watch);
+    // The stage is reported from the worker as it is stored: give the worker
+    // time to be well inside the next one.
+    const double inside = bench_now_seconds() + 0.1;
+    pumpUntil([&] { return bench_now_seconds() > inside; }, 1, &ignored);
+    return reached && !idle(page);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int rounds = argc > 1 ? atoi(argv[1]) : 5;
+    if (rounds < 1)
+        rounds = 1;
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    sn_log_set_level(3);
+    sn_image_init();
+    QApplication app(argc, argv);
+    char folder[] = "/tmp/bench_preview_remove_XXXXXX";
+    if (!mkdtemp(folder) || photobatch_create_instance() != 0) {
+        fprintf(stderr, "setup FAILED\n");
+        return 1;
+    }
+    const std::string path = std::string(folder) + "/photo.jpg";
+    if (!bench_write_jpeg(path.c_str(), k_width, k_height, 90, [](int y, uint8_t *row) {
+            for (int x = 0; x < k_width; x++) {
+                row[x * 3] = (uint8_t)(x * 255 / k_width);
+                row[x * 3 + 1] = (uint8_t)(y * 255 / k_height);
+                row[x * 3 + 2] = (uint8_t)((x ^ y) & 0xFF);
+            }
+        })) {
+        fprintf(stderr, "writing the photo FAILED\n");
+        return 1;
+    }
+    fileman_t *list = photobatch_get_fileman(photobatch_get_instance());
+    fileman_add(list, path.c_str(), 0, 0);
+    fileman_set_current(list, 0);
+
+    int status = 0;
+    {
+        FMainWorkflow page;
+        page.resize(1000, 700);
+        page.show();
+        page.findChild<QTabWidget *>(QStringLiteral("twPreview"))->setCurrentIndex(2);
+        QPushButton *remove = page.findChild<QPushButton *>(QStringLiteral("btnRemove"));
+        QWidgetPreview *display = page.findChild<QWidgetPreview *>(QStringLiteral("widgetPreview"));
+        QObject::disconnect(&page, &FMainWorkflow::previewChanged, display,
+                            &QWidgetPreview::on_previewChange);
+        page.updatePreviewFile();
+
+        std::vector<double> stalls, waits;
+        for (int i = 0; i < rounds; i++) {
+            // Remove, as a person clicks it.
+            if (!midRun(page)) {
+                fprintf(stderr, "round %d: no run in progress FAILED\n", i);
+                return 1;
+            }
+            QMetaObject::invokeMethod(&page, "on_CurrentIndexChanged", Q_ARG(int, 4));
+            bool freed = false;
+            QObject::connect(page.operations()[4]->widget(), &QObject::destroyed,
+                             [&freed] { freed = true; });
+            const double start = bench_now_seconds();
+            remove->click();
+            double longest = bench_now_seconds() - start;
+            if (page.operations().count() != k_operations - 1 ||
+                !pumpUntil([&] { return freed && idle(page); }, 60, &longest)) {
+                fprintf(stderr, "round %d: remove FAILED\n", i);
+                return 1;
+            }
+            stalls.push_back(longest);
+
+            // The same point, waited out on the interface thread.
+            if (!midRun(page)) {
+                fprintf(stderr, "round %d: no run in progress FAILED\n", i);
+                return 1;
+            }
+            const double begin = bench_now_seconds();
+            preview_wait_idle(page.previewEngine(), 5000);
+            waits.push_back(bench_now_seconds() - begin);
+            if (getenv("BENCH_VERBOSE"))
+                printf("  round %d: remove stall %.1f ms, waiting for idle %.1f ms\n", i,
+                       stalls.back() * 1e3, waits.back() * 1e3);
+        }
+        double shown = bench_now_seconds();
+        display->on_previewChange(k_operations - 1);
+        shown = (bench_now_seconds() - shown) * 1e3;
+        const double stall = *std::max_element(stalls.begin(), stalls.end()) * 1e3;
+        const double wait = *std::max_element(waits.begin(), waits.end()) * 1e3;
+        printf("preview remove: %dx%d, %d rotations, Result tab, %d rounds (longest)\n", k_width,
+               k_height, k_operations, rounds);
+        printf("  remove mid-run -> longest interface stall: %8.2f ms\n", stall);
+        printf("  waiting for the worker on the interface:   %8.2f ms\n", wait);
+        printf("  (the Result copied into the display:       %8.2f ms, apart)\n", shown);
+        printf("  ratio to the %.0f ms target: %.2f (at most 1.00) %s\n", k_targetMs,
+               stall / k_targetMs, stall <= k_targetMs ? "PASS" : "FAIL");
+        status = stall <= k_targetMs ? 0 : 1;
+        page.stopPreview();
+    }
+    photobatch_destroy_instance();
+    remove(path.c_str());
+    rmdir(folder);
+    sn_image_uninit();
+    return status;
+}
