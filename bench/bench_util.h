@@ -1,7 +1,8 @@
 /*
  * Shared pieces of the benchmarks: the monotonic clock they time with, the
- * resident memory they read, and the libjpeg writer that turns rows of a
- * generated photo-like frame into a test JPEG.
+ * resident memory they read, the machine's own pauses that an interface
+ * stall is set beside, and the libjpeg writer that turns rows of a generated
+ * photo-like frame into a test JPEG.
  */
 #ifndef BENCH_UTIL_H
 #define BENCH_UTIL_H
@@ -45,6 +46,25 @@ inline long bench_resident_kib()
             break;
     fclose(f);
     return kib;
+}
+
+/* The longest time over `seconds` that a loop doing nothing but read the
+ * clock on this thread is kept from running. On a virtual machine the host
+ * takes a core away now and then for tens of milliseconds, and the thread's
+ * own working time counts it as work: an interface stall of that size there
+ * says nothing of the program. Measured beside each stall, so that the two
+ * can be told apart. */
+inline double bench_machine_pause_ms(double seconds)
+{
+    const double start = bench_now_ms();
+    double last = start, longest = 0;
+    for (;;) {
+        const double now = bench_now_ms();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (now - start >= seconds * 1e3)
+            return longest;
+    }
 }
 
 /* Writes a width x height RGB JPEG at quality to path; fill_row(y, row) fills
