@@ -341,14 +341,20 @@ void CFileModel::beginBulkAdd()
     m_bulkSort = FILEMAN_SORT_NONE;
     fileman_get_sort(m_list, &m_bulkSort, &descending);
     m_bulk = true;
-    if (m_bulkSort != FILEMAN_SORT_NAME)
+    if (m_bulkSort == FILEMAN_SORT_NONE)
         return;
-    // Name order is the only one that refuses a path already listed; the set
-    // keeps that rule while the entries are appended unsorted.
-    m_bulkPaths = std::unordered_set<std::string_view>();
-    int count = fileman_count(m_list);
-    for (int i = 0; i < count; i++)
-        m_bulkPaths.insert(std::string_view(fileman_get(m_list, i)->path));
+    // Placing each entry on its own scans the list, which made a folder of
+    // 20,000 files in date or size order three to four times slower than in
+    // name order. Appended and sorted once (stably) at the end, the list
+    // comes out the same.
+    if (m_bulkSort == FILEMAN_SORT_NAME) {
+        // Name order is the only one that refuses a path already listed; the
+        // set keeps that rule while the entries are appended unsorted.
+        m_bulkPaths = std::unordered_set<std::string_view>();
+        int count = fileman_count(m_list);
+        for (int i = 0; i < count; i++)
+            m_bulkPaths.insert(std::string_view(fileman_get(m_list, i)->path));
+    }
     fileman_sort(m_list, FILEMAN_SORT_NONE, descending);
 }
 
@@ -357,10 +363,10 @@ void CFileModel::endBulkAdd()
     if (!m_bulk)
         return;
     m_bulk = false;
-    if (m_bulkSort == FILEMAN_SORT_NAME) {
+    if (m_bulkSort != FILEMAN_SORT_NONE) {
         int sort = 0, descending = 0;
         fileman_get_sort(m_list, &sort, &descending);
-        fileman_sort(m_list, FILEMAN_SORT_NAME, descending);
+        fileman_sort(m_list, m_bulkSort, descending);
     }
     m_bulkPaths = std::unordered_set<std::string_view>();
 }

@@ -53,8 +53,9 @@ public:
     bool stopThumbnails(int timeoutMs = 12000);
     void refresh();
     bool addFile(const char *path, unsigned size, int mtime, bool notify);
-    // Between these two, addFile appends and the name order is restored once
-    // at the end: a folder of thousands of files is not placed one by one.
+    // Between these two, addFile appends and the list's order (name, date or
+    // size) is restored once at the end: a folder of thousands of files is
+    // not placed one by one.
     void beginBulkAdd();
     void endBulkAdd();
     bool removeAll();

@@ -33,14 +33,23 @@ int scanTree(const char *folder, const found_fn &found, visited_set *visited)
         closedir(dir);
         return 0;
     }
+    // The folder and its '/' are written once; each entry only copies its
+    // own name after them (formatting the whole path per file was over a
+    // third of the scan's instructions).
+    size_t prefix = strlen(folder) + 1;
+    if (prefix <= k_max_path) {
+        memcpy(path, folder, prefix - 1);
+        path[prefix - 1] = '/';
+    }
     int count = 0;
     struct dirent *entry;
     while ((entry = readdir(dir)) != nullptr) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
             continue;
-        int length = snprintf(path, k_max_path + 2, "%s/%s", folder, entry->d_name);
-        if (length < 0 || (size_t)length > k_max_path)
+        size_t name_length = strlen(entry->d_name);
+        if (prefix + name_length > k_max_path)
             continue;
+        memcpy(path + prefix, entry->d_name, name_length + 1);
         // Relative to the open folder: no walk down the whole path per file.
         struct stat st;
         if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0)

@@ -15,6 +15,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -38,25 +40,19 @@ void free_item(fileman_item_t *item)
     free(item);
 }
 
-int compare_name(const void *a, const void *b)
+bool before_name(const fileman_item_t *x, const fileman_item_t *y)
 {
-    const fileman_item_t *x = *(fileman_item_t *const *)a;
-    const fileman_item_t *y = *(fileman_item_t *const *)b;
-    return strcmp(x->path, y->path);
+    return strcmp(x->path, y->path) < 0;
 }
 
-int compare_date(const void *a, const void *b)
+bool before_date(const fileman_item_t *x, const fileman_item_t *y)
 {
-    const fileman_item_t *x = *(fileman_item_t *const *)a;
-    const fileman_item_t *y = *(fileman_item_t *const *)b;
-    return (x->mtime > y->mtime) - (x->mtime < y->mtime);
+    return x->mtime < y->mtime;
 }
 
-int compare_size(const void *a, const void *b)
+bool before_size(const fileman_item_t *x, const fileman_item_t *y)
 {
-    const fileman_item_t *x = *(fileman_item_t *const *)a;
-    const fileman_item_t *y = *(fileman_item_t *const *)b;
-    return (x->size > y->size) - (x->size < y->size);
+    return x->size < y->size;
 }
 
 /* Storage position for a new item under the list's sort type; -2 when the
@@ -299,22 +295,26 @@ int fileman_sort(fileman_t *list, int sort, int descending)
     if (sort == list->sort)
         return 0;
     list->sort = sort;
-    int (*compare)(const void *, const void *) = nullptr;
+    bool (*before)(const fileman_item_t *, const fileman_item_t *) = nullptr;
     switch (sort) {
     case FILEMAN_SORT_NAME:
-        compare = compare_name;
+        before = before_name;
         break;
     case FILEMAN_SORT_DATE:
-        compare = compare_date;
+        before = before_date;
         break;
     case FILEMAN_SORT_SIZE:
-        compare = compare_size;
+        before = before_size;
         break;
     default:
         return 0;
     }
+    /* Stable, so that equal dates or sizes keep the order they were listed
+     * in: a batch appended unsorted and then sorted ends as if each entry had
+     * been placed on its own (after the equal ones already there). Without a
+     * spare buffer the merge runs in place: slower, never failing. */
     if (list->count > 1)
-        qsort(list->items, (size_t)list->count, sizeof(fileman_item_t *), compare);
+        std::stable_sort(list->items, list->items + list->count, before);
     return 0;
 }
 

@@ -50,6 +50,8 @@ fileman_item_t *fileman_get(fileman_t *list, int index);
 char *fileman_copy_path(fileman_t *list, int index);
 void fileman_set_current(fileman_t *list, int index);
 int fileman_get_current(fileman_t *list);
+/* A new sort type re-sorts the list stably: entries with the same date or size
+ * keep their order. The same type again only sets the direction. */
 int fileman_sort(fileman_t *list, int sort, int descending);
 void fileman_get_sort(fileman_t *list, int *sort, int *descending);
 

@@ -359,6 +359,45 @@ private slots:
         model.removeAll();
     }
 
+    // In date or size order too the bulk entries are appended and the order
+    // restored at the end: the list must come out as adding each file on its
+    // own leaves it, equal dates and sizes in the order they came, after the
+    // equal ones already listed.
+    void bulkAddUnderEveryOrderEqualsAddingOneByOne()
+    {
+        struct Case {
+            int sort;
+            bool descending;
+        } cases[] = {{FILEMAN_SORT_DATE, false},
+                     {FILEMAN_SORT_DATE, true},
+                     {FILEMAN_SORT_SIZE, false},
+                     {FILEMAN_SORT_NAME, true}};
+        for (const Case &c : cases) {
+            CFileModel model;
+            QStringList results[2];
+            for (int bulk = 0; bulk < 2; bulk++) {
+                model.sortFiles(c.sort, c.descending);
+                model.addFile("/q/first.jpg", 2, 2, false);
+                if (bulk)
+                    model.beginBulkAdd();
+                for (int i = 0; i < 60; i++) {
+                    QByteArray name = "/q/" + QByteArray::number(i * 13 % 60) + ".jpg";
+                    QVERIFY(model.addFile(name.constData(), (unsigned)(i % 3), i % 4, false));
+                }
+                if (bulk)
+                    model.endBulkAdd();
+                int sort = 0, descending = 0;
+                fileman_get_sort(model.list(), &sort, &descending);
+                QCOMPARE(sort, c.sort);
+                QCOMPARE(descending, c.descending ? 1 : 0);
+                results[bulk] = step1::paths(model.list());
+                model.removeAll();
+            }
+            QCOMPARE(results[1].size(), 61);
+            QCOMPARE(results[1], results[0]);
+        }
+    }
+
     // At shutdown the worker ends, every thumbnail is freed with it, and no
     // paint queues anything after.
     void stopFreesThumbnailsAndQueuesNothingAfter()

@@ -130,6 +130,33 @@ TEST(Fileman, SortChangesOnlyWhenTheTypeChanges)
               (std::vector<std::string>{"/p/c.jpg", "/p/B.jpg", "/p/a.jpg", "/p/d.jpg"}));
 }
 
+/* The file model appends a folder unsorted and sorts once: that must give the
+ * order that placing each entry on its own gives, ties included. Many ties
+ * over a few hundred entries, behind some already listed: an unstable sort
+ * reorders them. */
+TEST(Fileman, AppendingThenSortingEqualsAddingOneByOne)
+{
+    const int sorts[] = {FILEMAN_SORT_NAME, FILEMAN_SORT_DATE, FILEMAN_SORT_SIZE};
+    for (int sort : sorts) {
+        SCOPED_TRACE(testing::Message() << "sort " << sort);
+        ListGuard one, batch;
+        fileman_sort(one.list, sort, 0);
+        fileman_sort(batch.list, sort, 0);
+        for (int i = 0; i < 300; i++) {
+            /* Scattered names; three dates and four sizes among them. */
+            std::string path = "/s/" + std::to_string((i * 37) % 300) + ".jpg";
+            uint32_t size = (uint32_t)(i * 7 % 4);
+            int32_t mtime = i * 5 % 3;
+            fileman_add(one.list, path.c_str(), size, mtime);
+            if (i == 20)
+                fileman_sort(batch.list, FILEMAN_SORT_NONE, 0);
+            fileman_add(batch.list, path.c_str(), size, mtime);
+        }
+        fileman_sort(batch.list, sort, 0);
+        EXPECT_EQ(view(batch.list), view(one.list));
+    }
+}
+
 TEST(Fileman, GrowsPastTheInitialSlots)
 {
     ListGuard g;
