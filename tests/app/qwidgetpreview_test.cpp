@@ -211,8 +211,7 @@ void QWidgetPreviewTest::largeStageIsCopiedOffTheInterfaceThread()
     m_display->on_previewChange(2);
     QCOMPARE(shown.count(), 0);
     QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
-    QVERIFY(shown.wait(30000));
-    QCOMPARE(shown.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, k_wait_ms);
     QCOMPARE(shown[0][0].toInt(), 2);
     const QImage picture = label("lbFinal")->pixmap(Qt::ReturnByValue).toImage();
     QCOMPARE(picture.size(), QSize(1200, 1000));
@@ -224,18 +223,20 @@ void QWidgetPreviewTest::largeStageIsCopiedOffTheInterfaceThread()
 
     // A small stage asked for while a large one is being copied waits its
     // turn there; the large one's copy, handed back first, is not shown.
+    // (When the copier is done before the second request, the small stage
+    // is shown at once, before any wait could see it come: so the count is
+    // waited for, not the signal.) Both copies come back in the order they
+    // were asked for, so the large stage's would be shown before stage 2's.
     putStage(3, makeStage(1300, 1000, false, 7));
     putStage(0, makeStage(5, 5, false, 8));
     shown.clear();
     m_display->on_previewChange(3);
     m_display->on_previewChange(0);
-    QVERIFY(shown.wait(30000));
-    QCOMPARE(shown.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, k_wait_ms);
     QCOMPARE(shown[0][0].toInt(), 0);
     QCOMPARE(label("lbFinal")->size(), QSize(5, 5));
     m_display->on_previewChange(2);
-    QVERIFY(shown.wait(30000));
-    QCOMPARE(shown.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, k_wait_ms);
     QCOMPARE(shown[1][0].toInt(), 2);
     QCOMPARE(label("lbFinal")->size(), QSize(1200, 1000));
 
