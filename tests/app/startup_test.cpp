@@ -440,6 +440,18 @@ public:
     {
         return said_;
     }
+    // Everything the child said, once it has ended: what was read so far
+    // and the rest of its output, up to its end.
+    std::string saidInAll()
+    {
+        struct pollfd p = {fd_, POLLIN, 0};
+        char chunk[256];
+        ssize_t n = 0;
+        while (fd_ >= 0 && poll(&p, 1, k_child_limit_ms) > 0 &&
+               (n = read(fd_, chunk, sizeof chunk)) > 0)
+            buffer_.append(chunk, (size_t)n);
+        return said_ + buffer_;
+    }
 
 private:
     pid_t pid_ = -1;
@@ -745,11 +757,11 @@ private slots:
 
     // Every way out while the batch worker is inside a real slow filter, a
     // free rotation of a large photo that takes seconds here: the program,
-    // on its own road in a child process, is gone well before the filters
-    // could have ended (their time measured here, in this process), nothing
-    // of the photo is written (no output, no temporary file), the photo is
-    // untouched, and the log file ends with the run cancelled. The signals
-    // that end a session take the road of File > Exit.
+    // on its own road in a child process, is gone before the filter at work
+    // has ended (the photo is sized here so that a turn takes seconds; the
+    // child says when one ends), nothing of the photo is written (no output, no temporary file),
+    // the photo is untouched, and the log file ends with the run cancelled. The signals that end a
+    // session take the road of File > Exit.
     void exitDuringASlowFilter_data()
     {
         QTest::addColumn<QString>("way");
@@ -816,16 +828,15 @@ private slots:
                                 .arg(QString::fromStdString(bytes(errors)))));
         qInfo("exit %.0f ms; one rotation %.0f ms, %d of them", exitMs, m_rotationMs,
               k_slow_rotations);
-        // Bounded: well before the filters could have ended.
-        QVERIFY2(exitMs < k_slow_rotations * m_rotationMs / 2,
-                 qPrintable(QStringLiteral("exit took %1 ms").arg(exitMs)));
-        // Not held by the filter at work either, when it is long enough to
-        // tell: the worker was given up, not waited for. The exit comes as the
-        // first turn begins, so waiting for it takes about a whole turn; a
-        // sanitized build spends up to 2.2 s of a 4.3 s turn on its own exit.
-        if (m_rotationMs >= 4000)
-            QVERIFY2(exitMs < m_rotationMs * 3 / 4,
-                     qPrintable(QStringLiteral("exit took %1 ms").arg(exitMs)));
+        // Gone before the filters could have ended, and not held by the one at
+        // work either: the worker was given up, not waited for. The exit is
+        // asked for as the first turn begins, and the child says each turn
+        // that ends: none did before the process was gone. (Against the turn's
+        // time measured here this was a guess that a loaded machine upset: a
+        // sanitized exit beside eight busy loops took 4.5 s of a 5.7 s turn.)
+        const std::string said = child.saidInAll();
+        QVERIFY2(said.find("filtered ") == std::string::npos,
+                 qPrintable(QString::fromStdString(said)));
 
         const QStringList left =
             QDir(QString::fromStdString(out))
@@ -886,11 +897,36 @@ static std::atomic<bool> s_filtering{false};
 static filter_list_callback_t s_pipelineFilters = nullptr;
 static void *s_pipelineOwner = nullptr;
 
+static imagefilter_execute_fn s_execute = nullptr;
+static thread_local bool s_onBatchWorker = false;
+
+// The pipeline's own turn, and a line on standard output each time one of
+// the batch worker's ends: a worker given up at the exit never says it.
+static int observedExecute(imagefilter_t *filter, sn_image_t *image)
+{
+    const int result = s_execute(filter, image);
+    if (s_onBatchWorker) {
+        printf("filtered %.3f\n", monotonicMs());
+        fflush(stdout);
+    }
+    return result;
+}
+
 // Hands on the pipeline's own filters, and says on standard output when the
 // worker has those of the photo: it runs them right after.
 static void observedFilters(void *, const QString &path, int index, QList<imagefilter_t *> &filters)
 {
     s_pipelineFilters(s_pipelineOwner, path, index, filters);
+    s_onBatchWorker = true;
+    // Only the batch worker runs these filters (the preview makes its own).
+    for (imagefilter_t *filter : qAsConst(filters)) {
+        if (filter->execute == observedExecute)
+            continue;
+        if (!s_execute)
+            s_execute = filter->execute;
+        if (filter->execute == s_execute)
+            filter->execute = observedExecute;
+    }
     // Said before the flag is set: the child's own "exit" line comes after.
     if (!path.isEmpty() && !filters.isEmpty() && !s_filtering.load()) {
         printf("filtering %.3f\n", monotonicMs());
