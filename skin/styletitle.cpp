@@ -36,7 +36,10 @@ private:
 
 } // namespace
 
-StyleTitle::StyleTitle(int flags, QWidget *owner) : QFrame(nullptr), m_flags(flags)
+// Made inside its window from the start: a bar made alone and then laid into
+// the window would have its style sheet worked out a second time, for itself
+// and every widget in it, when it moves.
+StyleTitle::StyleTitle(int flags, QWidget *owner) : QFrame(owner), m_flags(flags)
 {
     m_ui = new Ui::StyleTitle;
     m_ui->setupUi(this);

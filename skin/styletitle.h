@@ -38,6 +38,8 @@ public:
 
     typedef void (*MouseForwarder)(void *owner, QMouseEvent *event);
 
+    // The bar is made inside owner, the window it sits in and whose close
+    // button it is.
     StyleTitle(int flags, QWidget *owner);
     ~StyleTitle() override;
 

@@ -35,6 +35,7 @@ private slots:
     void systemMenuFollowsStateAndFlags();
     void systemMenuActions();
     void titleAndCustomArea();
+    void styledOnceWhenMade();
 
 private:
     RecordingWindowSystem m_ws;
@@ -334,6 +335,55 @@ void StyleTitleTest::titleAndCustomArea()
     QCOMPARE(layout->itemAt(icon + 2)->sizeHint().width(), 7);
     QCOMPARE(layout->indexOf(bar->findChild<QLabel *>(QStringLiteral("lbTBTitle"))), icon + 3);
     QVERIFY(area->hasMouseTracking());
+}
+
+// Counts the style changes that reach each object while it lives: the bar
+// deletes the buttons its flags do not ask for, and a widget made after may
+// take the same address.
+class StyleChangeCounter : public QObject
+{
+public:
+    QHash<QObject *, int> counts;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::StyleChange)
+            return false;
+        if (!counts.contains(watched))
+            connect(watched, &QObject::destroyed, this,
+                    [this](QObject *gone) { counts.remove(gone); });
+        ++counts[watched];
+        return false;
+    }
+};
+
+void StyleTitleTest::styledOnceWhenMade()
+{
+    // Under the skin's style sheet a widget takes its style as it is made in
+    // its parent, and once more when it sets a sheet of its own. A bar made
+    // alone and then laid into its window would take it again, with every
+    // widget in it, and its title would be polished before the window.
+    StyleChangeCounter counter;
+    qApp->installEventFilter(&counter);
+    StyleWin win(StyleTitle::CloseButton | StyleTitle::MinimizeButton, true);
+    StyleDialog dialog(StyleTitle::CloseButton, true);
+    qApp->removeEventFilter(&counter);
+    for (StyleTitle *bar : {win.titleBar(), dialog.titleBar()}) {
+        QList<QWidget *> widgets = bar->findChildren<QWidget *>();
+        widgets.prepend(bar);
+        for (QWidget *widget : widgets) {
+            // The system menu is a window of its own: Qt styles a popup as it
+            // sets it up.
+            if (widget->isWindow())
+                continue;
+            const int expected = widget->styleSheet().isEmpty() ? 1 : 2;
+            QVERIFY2(counter.counts.value(widget) <= expected,
+                     qPrintable(QStringLiteral("%1: %2 style changes")
+                                    .arg(widget->objectName())
+                                    .arg(counter.counts.value(widget))));
+        }
+        QVERIFY(!bar->findChild<QLabel *>(QStringLiteral("lbTBTitle"))
+                     ->testAttribute(Qt::WA_WState_Polished));
+    }
 }
 
 QTEST_MAIN(StyleTitleTest)
