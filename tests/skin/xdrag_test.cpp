@@ -84,6 +84,11 @@ public:
         return m_lines.value(m_next - 1);
     }
 
+    bool running() const
+    {
+        return m_process.state() == QProcess::Running;
+    }
+
     QString seen() const
     {
         return m_lines.join(QLatin1String(" | "));
@@ -270,8 +275,18 @@ void XDragTest::dragFollowsThePointerOutOfTheWindow()
                         edges & Qt::RightEdge ? delta.x() : 0,
                         edges & Qt::BottomEdge ? delta.y() : 0);
         QVERIFY2(serverPlaces(id, before), qPrintable(window.seen()));
-        QVERIFY2(drag(window, before, QPoint(x, y), Qt::Edges(edges)),
-                 qPrintable(QStringLiteral("%1 px inside: %2").arg(inside).arg(window.seen())));
+        if (!drag(window, before, QPoint(x, y), Qt::Edges(edges))) {
+            // Where the server has the pointer, and over which window: a press
+            // that the window never saw went somewhere.
+            QString pointer;
+            xdotool({QStringLiteral("getmouselocation")}, &pointer);
+            QFAIL(qPrintable(
+                QStringLiteral("%1 px inside: %2 (window program %3; pointer %4)")
+                    .arg(inside)
+                    .arg(window.seen())
+                    .arg(window.running() ? QStringLiteral("running") : QStringLiteral("ended"))
+                    .arg(pointer.trimmed())));
+        }
         QVERIFY2(window.waitForGeometry(geometry),
                  qPrintable(QStringLiteral("%1 px inside: %2").arg(inside).arg(window.seen())));
     }
