@@ -259,6 +259,11 @@ void XDragTest::dragFollowsThePointerOutOfTheWindow()
              qPrintable(window.seen()));
     const QString id = window.found().section(QLatin1Char(' '), 1);
     QVERIFY2(window.waitForGeometry(start), qPrintable(window.seen()));
+    // Placed is not yet shown: beside a load a press sent before the window
+    // was on the screen went to the root window, and the window never heard
+    // of it (pointer over the window afterwards, no "pressed" in 120 s).
+    QVERIFY2(window.waitFor(QRegularExpression(QStringLiteral("^exposed$"))),
+             qPrintable(window.seen()));
 
     const QPoint delta = 10 * outwardStep(Qt::Edges(edges));
     // The press on the edge's outermost pixel, then on the pixel inside it.

@@ -2,8 +2,9 @@
 // --dialog, StyleDialog) with the default skin, placed at the geometry given
 // as "x y w h", with a minimum size of 200 x 150. On stdout it says
 // "window <id>" once shown, "geometry x y w h" each time its geometry
-// changes, and "pressed" / "released" once a button press or release has
-// been handled, so that the test waits on what the window did.
+// changes, "exposed" once the X server has it on the screen, and "pressed" /
+// "released" once a button press or release has been handled, so that the
+// test waits on what the window did.
 #include "skinresources.h"
 #include "styledialog.h"
 #include "styletitle.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -50,6 +52,16 @@ protected:
                         .arg(m_last.height()));
             }
             break;
+        case QEvent::Expose:
+            // Shown is not yet on the screen: the map request may still wait in
+            // the connection's buffer, and a press sent then lands on the root
+            // window. The server sends Expose only to a window it shows.
+            if (!m_exposed && watched == static_cast<QObject *>(m_window->windowHandle()) &&
+                m_window->windowHandle()->isExposed()) {
+                m_exposed = true;
+                say(QStringLiteral("exposed"));
+            }
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
             // Said once the event has gone through every widget it reaches.
@@ -72,6 +84,7 @@ private:
     QWidget *m_window;
     QRect m_last;
     bool m_saying = false;
+    bool m_exposed = false;
 };
 
 } // namespace
