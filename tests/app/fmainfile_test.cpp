@@ -28,6 +28,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -378,6 +379,53 @@ private slots:
         click("btnAddFolder"); // the same tree again: nothing new
         QCOMPARE(step1::list()->count, 7);
         QCOMPARE(m_calls[1].dir, root);
+    }
+
+    // With the list in date or in size order, Add Folder leaves it as placing
+    // each file on its own did: in that order, files with the same date or
+    // size in the order the folder gave them, after those already listed.
+    // Chosen with the mouse, as a person chooses them.
+    void addFolderKeepsTheChosenOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("date") << QStringLiteral("rbSortDate");
+        QTest::newRow("size") << QStringLiteral("rbSortSize");
+    }
+
+    void addFolderKeepsTheChosenOrder()
+    {
+        QFETCH(QString, order);
+        const bool byDate = order == QLatin1String("rbSortDate");
+        const QString root = tmp("ordered");
+        QDir().mkpath(root);
+        // Three dates and three widths (so three file sizes) over forty
+        // files, and one file of the first date and width already listed.
+        QVERIFY(step1::writePicture(tmp("listed.bmp"), 8, 8, SN_IMAGE_FORMAT_BMP, 1000));
+        addPictures({tmp("listed.bmp")});
+        for (int i = 0; i < 40; i++)
+            QVERIFY(step1::writePicture(root + QStringLiteral("/p%1.bmp").arg((i * 7) % 40),
+                                        8 + 4 * (i % 3), 8, SN_IMAGE_FORMAT_BMP,
+                                        1000 + 1000 * ((i * 7) % 3)));
+        QTest::mouseClick(child<QRadioButton>(order.toLatin1().constData()), Qt::LeftButton);
+        answerFolder(root);
+        QTest::mouseClick(child<QPushButton>("btnAddFolder"), Qt::LeftButton);
+
+        // What placing one by one gives: the folder's own order, sorted
+        // stably behind what was listed.
+        QStringList expected{tmp("listed.bmp")};
+        DIR *dir = opendir(root.toUtf8().constData());
+        QVERIFY(dir);
+        while (struct dirent *entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                expected << root + "/" + QString::fromUtf8(entry->d_name);
+        closedir(dir);
+        auto key = [byDate](const QString &path) {
+            QFileInfo info(path);
+            return byDate ? info.lastModified().toSecsSinceEpoch() : info.size();
+        };
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&key](const QString &a, const QString &b) { return key(a) < key(b); });
+        QCOMPARE(step1::paths(step1::list()), expected);
     }
 
     void removeAndSort()
