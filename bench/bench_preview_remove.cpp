@@ -7,7 +7,7 @@
  * ended) is set beside what waiting on the interface thread for the worker to
  * be idle costs at the same point, measured side by side in the same run.
  * Target: a stall of at most 50 ms, judged on the middle round: a virtual
- * machine's host takes the core away for 20-50 ms now and then, and a round
+ * machine's host takes the core away for 20-70 ms now and then, and a round
  * it falls into says nothing of the program. The longest round is printed,
  * and beside it the longest pause a bare loop on this thread saw over the
  * same rounds. The stall ends once the new Result is shown: its copy into

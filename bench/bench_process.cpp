@@ -285,7 +285,7 @@ int main(int argc, char **argv)
     mkdir(tiny_in.c_str(), 0755);
     mkdir(tiny_out.c_str(), 0755);
     // The stalls are judged on the middle round: a virtual machine's host
-    // takes the core away for 20-50 ms now and then, which says nothing of
+    // takes the core away for 20-70 ms now and then, which says nothing of
     // the page; the longest round and the machine's own pause are printed.
     double run_stall = 0, burst_stall = 0, machine = 0;
     std::vector<double> run_stalls, burst_stalls;

@@ -11,10 +11,10 @@
  *      above the idle window;
  *   4. the longest stall of the interface thread while thumbnails are made
  *      and the view scrolls: at most 50 ms, judged on the middle of seven
- *      one-second rounds, each on a list of its own: a virtual machine's host takes
- *      the core away for 20-50 ms now and then, and the thread's working
- *      time counts that too. The longest round and the longest pause of a
- *      bare loop beside the rounds are printed with it.
+ *      one-second rounds, each on a list of its own: a virtual machine's
+ *      host takes the core away for 20-70 ms now and then, and the thread's
+ *      working time counts that too. The longest round and the longest pause
+ *      of a bare loop beside the rounds are printed with it.
  * Exits 1 when any target is missed. Runs on the offscreen platform unless a
  * display is asked for.
  */

@@ -758,10 +758,10 @@ private slots:
     // Every way out while the batch worker is inside a real slow filter, a
     // free rotation of a large photo that takes seconds here: the program,
     // on its own road in a child process, is gone before the filter at work
-    // has ended (the photo is sized here so that a turn takes seconds; the
-    // child says when one ends), nothing of the photo is written (no output, no temporary file),
-    // the photo is untouched, and the log file ends with the run cancelled. The signals that end a
-    // session take the road of File > Exit.
+    // has ended (the child says when one ends), nothing of the photo is
+    // written (no output, no temporary file), the photo is untouched, and the
+    // log file ends with the run cancelled. The signals that end a session
+    // take the road of File > Exit.
     void exitDuringASlowFilter_data()
     {
         QTest::addColumn<QString>("way");
