@@ -46,4 +46,19 @@ inline size_t stage_bytes_bound(size_t source_bytes)
 int stage_first_past_bound(const QList<imagefilter_t *> &filters, int last, const sn_image_t *image,
                            size_t bound, const char *function);
 
+/* The same judgement, where a stage past the bound counts as one that leaves
+ * the picture as it was given, as a refused filter does, and the walk goes
+ * on: past[k] (past holds last entries) is set for each stage k + 1 past the
+ * bound, each logged under function. Returns the number of stages told (a
+ * filter whose size cannot be told ends the walk), with *width x *height the
+ * picture's size after them; -1 for a null argument. */
+int stage_walk(const QList<imagefilter_t *> &filters, int last, const sn_image_t *image,
+               size_t bound, const char *function, bool *past, int64_t *width, int64_t *height);
+
+/* The size of the picture that all of filters make of image, judged from the
+ * settings alone: 0, or -1 when a filter's size cannot be told (or a null
+ * argument). */
+int stage_final_size(const QList<imagefilter_t *> &filters, const sn_image_t *image, int64_t *width,
+                     int64_t *height);
+
 #endif
