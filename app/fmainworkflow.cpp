@@ -475,7 +475,10 @@ void FMainWorkflow::previewFiltersCallback(void *owner, const QString &path, int
 void FMainWorkflow::previewStatusCallback(void *owner, int event, intptr_t value1, intptr_t value2)
 {
     static_cast<PreviewRelay *>(owner)->deliver([&](FMainWorkflow *page) {
-        if (event == PREVIEW_EVENT_RUN_END && value1 == PREVIEW_END_DONE)
+        // A source that does not load ends its run without a stage loop:
+        // the tab must let go of the picture it showed all the same.
+        if (event == PREVIEW_EVENT_RUN_END &&
+            (value1 == PREVIEW_END_DONE || (value1 == PREVIEW_END_FAILED && value2 == 0)))
             emit page->previewRunEnded();
         else if (event == PREVIEW_EVENT_STAGE_DONE)
             emit page->previewStageDone((int)value2);

@@ -90,26 +90,26 @@ void QWidgetPreview::copierLoop()
         m_wanted = false;
         m_copying = true;
         lock.unlock();
-        sn_image_t *stage = preview_lock_image(copy.preview, copy.index);
+        sn_image_t *stage = preview_lock_shown(copy.preview, copy.index, &copy.shown, &copy.source);
         if (stage) {
-            copy.image = copyStage(stage, copy.index, std::move(copy.image), false);
+            copy.image = copyStage(stage, copy.shown, std::move(copy.image), false);
             preview_unlock_image(copy.preview);
+            if (copy.image.isNull())
+                copy.shown = PREVIEW_SHOW_NONE;
         } else {
             copy.image = QImage();
         }
-        const bool made = !copy.image.isNull();
         lock.lock();
         m_copying = false;
-        if (made)
-            m_doneCopy = std::move(copy);
+        // Whatever was found goes back: a stage that is gone must not leave
+        // the label with the picture it had.
+        m_doneCopy = std::move(copy);
         m_copyWake.notify_all();
-        if (made) {
 #if defined(__SANITIZE_THREAD__)
-            workerrelay_tsan::Handover handover;
+        workerrelay_tsan::Handover handover;
 #endif
-            QMetaObject::invokeMethod(
-                this, [this]() { takeCopy(); }, Qt::QueuedConnection);
-        }
+        QMetaObject::invokeMethod(
+            this, [this]() { takeCopy(); }, Qt::QueuedConnection);
     }
 }
 
@@ -122,8 +122,12 @@ void QWidgetPreview::takeCopy()
         m_doneCopy = Copy();
     }
     // A later request, or another engine, has the label now.
-    if (!copy.image.isNull() && copy.request == m_latest)
-        showStage(copy.index, std::move(copy.image));
+    if (copy.request != m_latest || !copy.preview)
+        return;
+    if (!copy.image.isNull())
+        showStage(copy.index, std::move(copy.image), copy.source);
+    else
+        showNoStage(copy.index, copy.shown, copy.source);
 }
 
 QSize QWidgetPreview::sizeHint() const
@@ -149,7 +153,7 @@ void QWidgetPreview::resizeEvent(QResizeEvent *event)
 
 void QWidgetPreview::on_previewChange(int index)
 {
-    if (!m_preview)
+    if (!m_preview || index < 0)
         return;
     QTabWidget *tabs = findChild<QTabWidget *>(QStringLiteral("twPreview"));
     if (!tabs || !findChild<QLabel *>(QStringLiteral("lbOriginal")) ||
@@ -166,17 +170,23 @@ void QWidgetPreview::on_previewChange(int index)
     // While the copier holds the preview mutex for a large stage, a request
     // waits for it there, in turn, and the interface goes on.
     if (!copierBusy) {
-        sn_image_t *stage = preview_lock_image(m_preview, index);
-        if (!stage)
+        int shown = PREVIEW_SHOW_NONE;
+        unsigned source = 0;
+        sn_image_t *stage = preview_lock_shown(m_preview, index, &shown, &source);
+        if (!stage) {
+            showNoStage(index, shown, source);
             return;
+        }
         const size_t pixels =
             (size_t)std::max(0, stage->width) * (size_t)std::max(0, stage->height);
         if (pixels <= k_copyAtOncePixels) {
-            QImage image = copyStage(stage, index, std::move(m_spare), true);
+            QImage image = copyStage(stage, shown, std::move(m_spare), true);
             preview_unlock_image(m_preview);
             m_spare = QImage();
-            if (!image.isNull())
-                showStage(index, std::move(image));
+            if (image.isNull())
+                showNoStage(index, PREVIEW_SHOW_NONE, source);
+            else
+                showStage(index, std::move(image), source);
             return;
         }
         preview_unlock_image(m_preview);
@@ -197,18 +207,42 @@ void QWidgetPreview::on_previewChange(int index)
     m_copyWake.notify_all();
 }
 
-void QWidgetPreview::showStage(int index, QImage image)
+void QWidgetPreview::showStage(int index, QImage image, unsigned source)
 {
     QTabWidget *tabs = findChild<QTabWidget *>(QStringLiteral("twPreview"));
-    QLabel *labels[3] = {findChild<QLabel *>(QStringLiteral("lbOriginal")),
-                         findChild<QLabel *>(QStringLiteral("lbCurrent")),
-                         findChild<QLabel *>(QStringLiteral("lbFinal"))};
-    if (!tabs || !labels[0] || !labels[1] || !labels[2])
+    if (!tabs)
         return;
-    const QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    static const char *const contents[3] = {"saWidgetOriginal", "saWidgetCurrent", "saWidgetFinal"};
     const int tab = tabs->currentIndex();
     if (tab < 0 || tab > 2)
+        return;
+    setLabel(tab, QPixmap::fromImage(std::move(image)), source);
+    emit stageShown(index);
+}
+
+// A stage still to come leaves the label as it is while the label shows this
+// photo (its new picture follows when the run ends); a picture of another
+// photo goes at once, and so does every picture when nothing can be shown.
+void QWidgetPreview::showNoStage(int index, int shown, unsigned source)
+{
+    QTabWidget *tabs = findChild<QTabWidget *>(QStringLiteral("twPreview"));
+    if (!tabs)
+        return;
+    const int tab = tabs->currentIndex();
+    if (tab < 0 || tab > 2)
+        return;
+    if (shown == PREVIEW_SHOW_PENDING && m_labelSource[tab] == source)
+        return;
+    setLabel(tab, QPixmap(), 0);
+    if (shown != PREVIEW_SHOW_PENDING)
+        emit stageShown(index);
+}
+
+void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source)
+{
+    static const char *const labelNames[3] = {"lbOriginal", "lbCurrent", "lbFinal"};
+    static const char *const contents[3] = {"saWidgetOriginal", "saWidgetCurrent", "saWidgetFinal"};
+    QLabel *label = findChild<QLabel *>(QLatin1String(labelNames[tab]));
+    if (!label)
         return;
     QWidget *content = findChild<QWidget *>(QLatin1String(contents[tab]));
     if (content) {
@@ -224,8 +258,13 @@ void QWidgetPreview::showStage(int index, QImage image)
     }
     // The picture shown until now is kept for the next stage to be written
     // into: the display of a new stage costs its conversion only.
-    m_spare = labels[tab]->pixmap(Qt::ReturnByValue).toImage();
-    labels[tab]->setPixmap(pixmap);
-    labels[tab]->resize(pixmap.size());
-    emit stageShown(index);
+    const QImage previous = label->pixmap(Qt::ReturnByValue).toImage();
+    if (!previous.isNull())
+        m_spare = previous;
+    if (pixmap.isNull())
+        label->clear();
+    else
+        label->setPixmap(pixmap);
+    label->resize(pixmap.size());
+    m_labelSource[tab] = source;
 }

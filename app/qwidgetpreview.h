@@ -37,29 +37,38 @@ public slots:
     void on_previewChange(int index);
 
 signals:
-    // The stage asked for last has been shown in the visible tab's label.
+    // The visible tab's label shows what stands for the stage asked for last:
+    // its picture, the last stage before it that could be made, or nothing.
     void stageShown(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // One stage to copy, or one copied.
+    // One stage to copy, or what the copier found for it: the picture of the
+    // stage that stands for it (shown), or none, with shown telling why.
     struct Copy {
         preview_t *preview = nullptr;
         int index = -1;
         unsigned request = 0;
+        int shown = -1;
+        unsigned source = 0;
         QImage image;
     };
 
     void copierLoop();
     void takeCopy();
-    void showStage(int index, QImage image);
+    void showStage(int index, QImage image, unsigned source);
+    void showNoStage(int index, int shown, unsigned source);
+    void setLabel(int tab, const QPixmap &pixmap, unsigned source);
 
     preview_t *m_preview = nullptr;
     int m_hintSide = 0;
     // The pixels of the picture a label showed last, before its new one.
     QImage m_spare;
+    // The source serial of the photo each tab's label shows (0: none), so
+    // that a label is never left showing another photo.
+    unsigned m_labelSource[3] = {0, 0, 0};
     // The number of the latest request; a copy made for an earlier one is
     // not shown.
     unsigned m_latest = 0;

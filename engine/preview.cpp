@@ -2,7 +2,8 @@
  * preview: preview_create, preview_ask_exit, preview_destroy, preview_enable,
  * preview_disable,
  * preview_update_file, preview_invalidate, preview_set_stage,
- * preview_wait_idle, preview_lock_image, preview_unlock_image and the worker preview_proc.
+ * preview_wait_idle, preview_lock_image, preview_lock_shown, preview_unlock_image and the
+ * worker preview_proc.
  * Leans on sn_thread (worker, mutexes), the file list of the batch engine,
  * sn_image (load, clone) and imagefilter (the owner's filters).
  */
@@ -10,6 +11,7 @@
 #include "stagebound.h"
 
 #include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -172,11 +174,14 @@ void release_stages(preview_t *preview, int first)
     sn_image_t *old[PREVIEW_STAGE_COUNT] = {};
     sn_thread_mutex_lock(preview->mutex);
     for (int i = first; i < PREVIEW_STAGE_COUNT; i++) {
-        old[i] = preview->images[i];
+        old[i] = preview->borrowed[i] ? NULL : preview->images[i];
         preview->images[i] = NULL;
+        preview->borrowed[i] = false;
     }
-    if (first == 0)
+    if (first == 0) {
         preview->source_stored.store(false, std::memory_order_release);
+        preview->source_serial.fetch_add(1, std::memory_order_acq_rel);
+    }
     sn_thread_mutex_unlock(preview->mutex);
     for (int i = first; i < PREVIEW_STAGE_COUNT; i++) {
         sn_image_destroy(old[i]);
@@ -184,16 +189,45 @@ void release_stages(preview_t *preview, int first)
     }
 }
 
-/* Returns the image it replaced, for the caller to free outside the mutex. */
+/* The slots after stage that borrowed its image let go of it: it is being
+ * replaced. Called with the mutex held. */
+void return_borrowed(preview_t *preview, int stage)
+{
+    for (int i = stage + 1; i < PREVIEW_STAGE_COUNT && preview->borrowed[i]; i++) {
+        preview->images[i] = NULL;
+        preview->borrowed[i] = false;
+    }
+}
+
+/* Returns the image it replaced, for the caller to free outside the mutex;
+ * null for none or a borrowed one. */
 sn_image_t *store_stage(preview_t *preview, int stage, sn_image_t *image)
 {
     sn_thread_mutex_lock(preview->mutex);
-    sn_image_t *old = preview->images[stage];
+    sn_image_t *old = preview->borrowed[stage] ? NULL : preview->images[stage];
+    return_borrowed(preview, stage);
     preview->images[stage] = image;
-    if (stage == 0)
+    preview->borrowed[stage] = false;
+    if (stage == 0) {
         preview->source_stored.store(image != NULL, std::memory_order_release);
+        preview->source_serial.fetch_add(1, std::memory_order_acq_rel);
+    }
     sn_thread_mutex_unlock(preview->mutex);
     preview->stage_bytes[stage] = stage_image_bytes(image);
+    return old;
+}
+
+/* A stage that is the picture it was given costs no copy: it borrows the
+ * stage before it. Returns the image it replaced, as store_stage does. */
+sn_image_t *store_unchanged(preview_t *preview, int stage)
+{
+    sn_thread_mutex_lock(preview->mutex);
+    sn_image_t *old = preview->borrowed[stage] ? NULL : preview->images[stage];
+    return_borrowed(preview, stage);
+    preview->images[stage] = preview->images[stage - 1];
+    preview->borrowed[stage] = true;
+    sn_thread_mutex_unlock(preview->mutex);
+    preview->stage_bytes[stage] = 0;
     return old;
 }
 
@@ -221,13 +255,26 @@ void forget_file(preview_t *preview)
     release_stages(preview, 0);
     free(preview->cached_path);
     preview->cached_path = NULL;
+    preview->load_failed.store(false, std::memory_order_release);
 }
 
 void file_check(preview_t *preview)
 {
     char *path = current_path(preview);
-    if (!path)
+    if (!path) {
+        /* The list has emptied: the last photo's stages no longer stand for
+         * anything the user has, and the owner hears that they went. */
+        if (preview->cached_path || have_source(preview) ||
+            preview->load_failed.load(std::memory_order_acquire)) {
+            forget_file(preview);
+            sn_thread_mutex_lock(preview->schedule_mutex);
+            preview->last = -1;
+            preview->next = -1;
+            sn_thread_mutex_unlock(preview->schedule_mutex);
+            notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_DONE, 0);
+        }
         return;
+    }
     bool same = preview->cached_path && strcmp(preview->cached_path, path) == 0;
     free(path);
     if (same)
@@ -294,13 +341,32 @@ void destroy_filters(QList<imagefilter_t *> &filters)
  * the stage being replaced, so they are stale and go first. */
 bool within_budget(preview_t *preview, int stage, size_t bytes)
 {
-    size_t others = kept_bytes(preview) - preview->stage_bytes[stage];
-    if (others + bytes <= preview->memory_budget)
+    if (bytes > preview->memory_budget)
+        return false;
+    const size_t room = preview->memory_budget - bytes;
+    if (kept_bytes(preview) - preview->stage_bytes[stage] <= room)
         return true;
     if (stage + 1 < PREVIEW_STAGE_COUNT)
         release_stages(preview, stage + 1);
-    others = kept_bytes(preview) - preview->stage_bytes[stage];
-    return others + bytes <= preview->memory_budget;
+    return kept_bytes(preview) - preview->stage_bytes[stage] <= room;
+}
+
+/* The bytes of the stage that filter will make of input, told from its
+ * settings (0 when its kind cannot tell: the stage is then judged once it
+ * is made). */
+size_t predicted_bytes(const imagefilter_t *filter, const sn_image_t *input)
+{
+    size_t frames = 0;
+    for (int i = 0; i < input->frame_count; i++)
+        if (input->frames[i].rows)
+            frames++;
+    int64_t width = input->width, height = input->height, most = 0;
+    if (!filter || frames == 0 || imagefilter_predict_size(filter, &width, &height, &most) != 0)
+        return 0;
+    size_t bytes;
+    if (sn_size_mul((size_t)width * (size_t)height, 4 * frames, &bytes) != 0)
+        return SIZE_MAX;
+    return bytes;
 }
 
 /* Records that stage is stored: it extends the valid prefix when nothing
@@ -323,6 +389,7 @@ void run_ended(preview_t *preview)
     if (preview->next > PREVIEW_MAX_STAGE)
         preview->next = -1;
     preview->dirty = k_no_stage;
+    preview->run_open = false;
     sn_thread_mutex_unlock(preview->schedule_mutex);
 }
 
@@ -347,6 +414,7 @@ void run(preview_t *preview, char *path, int index)
     }
     preview->next = -1;
     preview->dirty = k_no_stage;
+    preview->run_open = true;
     /* An interrupt posted together with this schedule was meant for the run
      * before it, not for the run that computes it. */
     preview->command.fetch_and(~command_bit(PREVIEW_COMMAND_INTERRUPT), std::memory_order_acq_rel);
@@ -383,18 +451,21 @@ void run(preview_t *preview, char *path, int index)
         file_state(path, &mtime_ns, &size);
         sn_image_t *source = sn_image_create_from_file(path, -1);
         if (!source) {
-            notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_FAILED, 0);
-            destroy_filters(filters);
             remember_failure(preview, path, generation, mtime_ns, size);
+            preview->load_failed.store(true, std::memory_order_release);
             sn_thread_mutex_lock(preview->schedule_mutex);
             preview->last = -1;
             if (preview->next < 0)
                 preview->next = 0;
             preview->dirty = k_no_stage;
+            preview->run_open = false;
             sn_thread_mutex_unlock(preview->schedule_mutex);
+            notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_FAILED, 0);
+            destroy_filters(filters);
             return;
         }
         forget_failure(preview);
+        preview->load_failed.store(false, std::memory_order_release);
         sn_image_destroy(store_stage(preview, 0, source));
         free(preview->cached_path);
         preview->cached_path = strdup(path);
@@ -407,19 +478,15 @@ void run(preview_t *preview, char *path, int index)
      * gone before the next stage's memory is counted. */
     sn_image_t *replaced = NULL;
     int stage = from;
-    /* Judged before the work: a chain that would grow past the photo's
-     * bound by the stage the display needs is refused before any stage of it
-     * is made, where each stage within the bound could cost seconds. */
-    int needed = preview->wanted.load(std::memory_order_acquire);
-    needed = needed < count ? needed : count;
-    needed = needed < PREVIEW_MAX_STAGE ? needed : PREVIEW_MAX_STAGE;
-    const int over =
-        stage_first_past_bound(filters, needed, preview->images[0],
-                               stage_bytes_bound(preview->stage_bytes[0]), "preview_proc");
-    if (over >= stage) {
-        notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_FAILED, over);
-        stage = PREVIEW_MAX_STAGE + 1;
-    }
+    /* Judged before the work: a stage that would grow past the photo's bound
+     * is refused before it is made, where it could cost seconds and
+     * gigabytes, and it shows the picture it was given, as any filter that
+     * fails does; the stages after it go on from that picture. */
+    const size_t bound = stage_bytes_bound(preview->stage_bytes[0]);
+    bool past[PREVIEW_MAX_STAGE] = {};
+    int64_t walked_width, walked_height;
+    stage_walk(filters, count < PREVIEW_MAX_STAGE ? count : PREVIEW_MAX_STAGE, preview->images[0],
+               bound, "preview_proc", past, &walked_width, &walked_height);
     while (stage <= count && stage <= preview->wanted.load(std::memory_order_acquire) &&
            stage <= PREVIEW_MAX_STAGE) {
         sn_image_destroy(replaced);
@@ -437,8 +504,18 @@ void run(preview_t *preview, char *path, int index)
             break;
         }
         notify(preview, PREVIEW_EVENT_STAGE_BEGIN, stage, 0);
+        if (past[stage - 1]) {
+            replaced = store_unchanged(preview, stage);
+            stage_stored(preview, stage);
+            notify(preview, PREVIEW_EVENT_STAGE_DONE, 0, stage);
+            stage++;
+            continue;
+        }
         const sn_image_t *input = preview->images[stage - 1];
-        if (!within_budget(preview, stage, preview->stage_bytes[stage - 1])) {
+        /* The copy and the stage it becomes must both fit the budget beside
+         * the others, judged from their sizes before either is made. */
+        if (!within_budget(preview, stage, stage_image_bytes(input)) ||
+            !within_budget(preview, stage, predicted_bytes(filters[stage - 1], input))) {
             sn_log(3, NULL, "preview_proc", __LINE__,
                    "stage %d over the memory budget FAILED! kept:%zu, budget:%zu\n", stage,
                    kept_bytes(preview), preview->memory_budget);
@@ -451,18 +528,28 @@ void run(preview_t *preview, char *path, int index)
             break;
         }
         /* A filter that fails leaves its stage equal to the one before. */
-        const size_t bound = stage_bytes_bound(preview->stage_bytes[0]);
         sn_image_set_growth_bound(bound);
         imagefilter_execute(filters[stage - 1], copy);
         const bool refused = sn_image_growth_refused();
         sn_image_set_growth_bound(0);
-        /* An enlarged stage must fit the budget beside the others, and no
-         * stage may outgrow the photo's bound (a chain of rotations). */
-        const size_t grown = stage_image_bytes(copy);
-        if (refused || grown > bound || !within_budget(preview, stage, grown)) {
+        /* A stage that outgrew the photo's bound all the same (a kind whose
+         * size could not be told) is refused as well; the filter may have
+         * changed the copy, so the stage is the picture it was given. */
+        const size_t bytes = stage_image_bytes(copy);
+        if (refused || bytes > bound) {
             sn_log(3, NULL, "preview_proc", __LINE__,
-                   "stage %d over its bound FAILED! bytes:%zu, kept:%zu, budget:%zu\n", stage,
-                   grown, kept_bytes(preview), preview->memory_budget);
+                   "stage %d over its bound FAILED! bytes:%zu, bound:%zu\n", stage, bytes, bound);
+            sn_image_destroy(copy);
+            replaced = store_unchanged(preview, stage);
+            stage_stored(preview, stage);
+            notify(preview, PREVIEW_EVENT_STAGE_DONE, 0, stage);
+            stage++;
+            continue;
+        }
+        if (!within_budget(preview, stage, bytes)) {
+            sn_log(3, NULL, "preview_proc", __LINE__,
+                   "stage %d over the memory budget FAILED! bytes:%zu, kept:%zu, budget:%zu\n",
+                   stage, bytes, kept_bytes(preview), preview->memory_budget);
             sn_image_destroy(copy);
             notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_FAILED, stage);
             break;
@@ -472,10 +559,12 @@ void run(preview_t *preview, char *path, int index)
         notify(preview, PREVIEW_EVENT_STAGE_DONE, 0, stage);
         stage++;
     }
-    notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_DONE, over >= from ? from : stage);
+    /* The bookkeeping is done before the owner hears of the end, so that what
+     * it asks then is what stands. */
+    run_ended(preview);
+    notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_DONE, stage);
     sn_image_destroy(replaced);
     destroy_filters(filters);
-    run_ended(preview);
 }
 
 bool work_pending(preview_t *preview)
@@ -488,8 +577,9 @@ bool work_pending(preview_t *preview)
 
 void free_record(preview_t *preview)
 {
-    for (sn_image_t *image : preview->images)
-        sn_image_destroy(image);
+    for (int i = 0; i < PREVIEW_STAGE_COUNT; i++)
+        if (!preview->borrowed[i])
+            sn_image_destroy(preview->images[i]);
     free(preview->cached_path);
     free(preview->failed_path);
     sn_thread_mutex_destroy(preview->schedule_mutex);
@@ -746,6 +836,46 @@ sn_image_t *preview_lock_image(preview_t *preview, int stage)
     if (!image)
         sn_thread_mutex_unlock(preview->mutex);
     return image;
+}
+
+sn_image_t *preview_lock_shown(preview_t *preview, int stage, int *shown, unsigned *source)
+{
+    if (!preview || !shown) {
+        sn_log(4, NULL, "preview_lock_shown", __LINE__, "argument is null\n");
+        return NULL;
+    }
+    *shown = PREVIEW_SHOW_NONE;
+    if (source)
+        *source = 0;
+    if (stage < 0)
+        return NULL;
+    const int top = stage < PREVIEW_MAX_STAGE ? stage : PREVIEW_MAX_STAGE;
+    /* A file that does not load is tried again only when something changes:
+     * its schedule is no promise of a stage, and nothing stands for it. */
+    const bool failed = preview->load_failed.load(std::memory_order_acquire);
+    sn_thread_mutex_lock(preview->schedule_mutex);
+    const int last = failed ? -1 : preview->last;
+    const bool coming = !failed && (preview->next >= 0 || preview->run_open);
+    sn_thread_mutex_unlock(preview->schedule_mutex);
+
+    sn_thread_mutex_lock(preview->mutex);
+    if (source)
+        *source = preview->source_serial.load(std::memory_order_acquire);
+    if (top > last && coming) {
+        *shown = PREVIEW_SHOW_PENDING;
+        sn_thread_mutex_unlock(preview->mutex);
+        return NULL;
+    }
+    /* What stands before a stage that cannot be made is the photo as the
+     * pipeline leaves it there. */
+    for (int i = top < last ? top : last; i >= 0; i--) {
+        if (preview->images[i]) {
+            *shown = i;
+            return preview->images[i];
+        }
+    }
+    sn_thread_mutex_unlock(preview->mutex);
+    return NULL;
 }
 
 void preview_unlock_image(preview_t *preview)

@@ -44,6 +44,12 @@ typedef enum preview_event {
 #define PREVIEW_END_FAILED 1
 #define PREVIEW_END_INTERRUPTED 2
 
+/* What preview_lock_shown found for a stage besides an image: the stage is
+ * still to be made (the display keeps what it shows), or nothing can be shown
+ * (no current file, or one that does not load). */
+#define PREVIEW_SHOW_NONE (-1)
+#define PREVIEW_SHOW_PENDING (-2)
+
 /* Called on the worker thread. */
 typedef void (*preview_notify_callback_t)(void *owner, int event, intptr_t value1, intptr_t value2);
 
@@ -59,14 +65,25 @@ typedef struct preview {
     /* Guarded by mutex: the worker replaces slots under it, the interface
      * reads them under it; the worker reads its own slots without it. */
     sn_image_t *images[PREVIEW_STAGE_COUNT];
+    /* A stage refused before it was made is the picture it was given: its
+     * slot borrows the image of the stage before it, which owns it. */
+    bool borrowed[PREVIEW_STAGE_COUNT];
     struct sn_thread_mutex *mutex;
     /* Whether images[0] holds a source, written with the slot: the schedule
      * asks it without the mutex, which the display may hold for as long as
      * it copies a large stage out. */
     std::atomic<bool> source_stored;
+    /* Counts the pictures that stage 0 has held, written with the slot, so
+     * that the display can tell a picture of another photo from one of
+     * this photo's. */
+    std::atomic<unsigned> source_serial;
+    /* Set while the current file does not load; cleared when a file loads
+     * or another becomes current. Written by the worker only. */
+    std::atomic<bool> load_failed;
 
     /* Worker only. cached_path is the file whose stage 0 stands in images[0];
-     * null while no source is loaded. stage_bytes mirrors the slots. */
+     * null while no source is loaded. stage_bytes mirrors the slots (0 for
+     * a borrowed one). */
     char *cached_path;
     size_t stage_bytes[PREVIEW_STAGE_COUNT];
     /* Stage images are kept within this many bytes (1 GiB, or a quarter of
@@ -84,6 +101,10 @@ typedef struct preview {
     int next;
     int dirty;
     unsigned generation;
+    /* From the moment a run takes the schedule until its bookkeeping is done,
+     * just before it tells the owner that it has ended: the stages it has yet
+     * to store are still to come. */
+    bool run_open;
 
     /* A source that failed to load is tried again only when the file on disk,
      * the selection or the pipeline changes. Worker only. */
@@ -144,6 +165,15 @@ int preview_wait_idle(preview_t *preview, int timeout_ms);
 /* Takes the preview mutex and returns the stage's image, or releases it again
  * and returns null when the stage has none (or is outside 0..64). */
 sn_image_t *preview_lock_image(preview_t *preview, int stage);
+/* What the display shows for stage: its image when it stands for the current
+ * file and pipeline; when it is not made yet but a run will make it, none,
+ * with *shown PREVIEW_SHOW_PENDING; when it cannot be made (its copy failed or
+ * did not fit the memory budget, it lies past stage 64 or past the filters),
+ * the last stage before it that stands; when no stage stands and none is to
+ * come, none, with *shown PREVIEW_SHOW_NONE. An image is returned with the
+ * preview mutex held, as preview_lock_image does, and *shown gets its stage.
+ * *source (may be null) gets the source serial of what stage 0 holds. */
+sn_image_t *preview_lock_shown(preview_t *preview, int stage, int *shown, unsigned *source);
 void preview_unlock_image(preview_t *preview);
 
 /* The worker's thread procedure. */

@@ -58,6 +58,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -824,6 +825,155 @@ private slots:
         QVERIFY2(settings.contains(QStringLiteral("ask_save_filelist = 0")) ||
                      settings.contains(QStringLiteral("ask_save_filelist = false")),
                  qPrintable(settings));
+    }
+
+    // Step 2 shows only the current photo through the pipeline as it stands:
+    // after a resize too large to be made (shown as the photo it was given),
+    // another photo, a photo that does not load, a profile loaded, an
+    // operation removed and the list emptied, each Result is checked by its
+    // size and its colour.
+    void stepTwoShowsTheCurrentPhotoAsThePipelineStands()
+    {
+        const QString folder = path("two");
+        QVERIFY(QDir().mkpath(folder));
+        struct Solid {
+            const char *name;
+            int width, height;
+            QRgb colour;
+        } solids[] = {{"a.bmp", 64, 48, qRgb(200, 40, 40)}, {"b.bmp", 40, 30, qRgb(40, 60, 200)}};
+        for (const Solid &solid : solids) {
+            zvtest::ImagePtr image(
+                zvtest::make_image(solid.width, solid.height, false, [&solid](int, int) {
+                    return SN_PIXEL(255, qRed(solid.colour), qGreen(solid.colour),
+                                    qBlue(solid.colour));
+                }));
+            sn_image_write_params_t params = {90, 24, 0, 0};
+            QVERIFY(sn_image_save(
+                        image.get(),
+                        QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(solid.name))
+                            .constData(),
+                        SN_IMAGE_FORMAT_BMP, &params) == 0);
+        }
+        // A JPEG that ends after its header: listed, but it never loads.
+        QVERIFY(zvtest::write_file(
+            (folder + QStringLiteral("/c.jpg")).toStdString(),
+            std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00", 20)));
+
+        FMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Dialogs::hooks().existingDirectory = [folder](QWidget *, const QString &, const QString &,
+                                                      QFileDialog::Options) { return folder; };
+        QTest::mouseClick(child<QPushButton>(window.filePage(), "btnAddFolder"), Qt::LeftButton);
+        fileman_t *list = photobatch_get_fileman(photobatch_get_instance());
+        QCOMPARE(fileman_count(list), 3);
+        QCOMPARE(fileman_get_current(list), 0);
+
+        QTabWidget *steps = window.tabWidget();
+        clickTab(steps, 1);
+        FMainWorkflow *flow = window.workflowPage();
+        QTabWidget *stages = child<QTabWidget>(flow, "twPreview");
+        QCOMPARE(stages->currentIndex(), 2);
+        QLabel *result = child<QLabel>(flow, "lbFinal");
+        // The Result tab shows a w x h picture of one colour (none for 0 x 0).
+        const int wait = 60000;
+        auto shows = [result](int width, int height, QRgb colour) {
+            if (width == 0)
+                return result->pixmap(Qt::ReturnByValue).isNull();
+            const QImage image = result->pixmap(Qt::ReturnByValue).toImage();
+            return image.size() == QSize(width, height) &&
+                   (image.pixel(width / 2, height / 2) & 0xFFFFFF) == (colour & 0xFFFFFF) &&
+                   (image.pixel(0, 0) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        };
+        const QRgb a = solids[0].colour, b = solids[1].colour;
+        QTRY_VERIFY_WITH_TIMEOUT(shows(64, 48, a), wait);
+
+        pages::answerChooser(1, 2); // Image: Resize
+        QTest::mouseClick(child<QPushButton>(flow, "btnAdd"), Qt::LeftButton);
+        QCOMPARE(flow->operations().size(), 1);
+        QWidget *settings = flow->operations()[0]->widget();
+        QTest::mouseClick(child<QRadioButton>(settings, "rbPixels"), Qt::LeftButton);
+        QSpinBox *width = child<QSpinBox>(settings, "sbWidth");
+        QSpinBox *height = child<QSpinBox>(settings, "sbHeight");
+        auto typeSize = [&width, &height](const char *w, const char *h) {
+            typeOver(width, QLatin1String(w));
+            typeOver(height, QLatin1String(h));
+        };
+        typeSize("320", "240");
+        QTRY_VERIFY_WITH_TIMEOUT(shows(320, 240, a), wait);
+
+        // The spin boxes' top: far past what a stage may grow to, so the
+        // stage is refused and shows the photo as it was given.
+        typeSize("65536", "65536");
+        QCOMPARE(width->value(), 65536);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(64, 48, a), wait);
+        clickTab(stages, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            child<QLabel>(flow, "lbCurrent")->pixmap(Qt::ReturnByValue).size(), QSize(64, 48),
+            wait);
+        clickTab(stages, 2);
+
+        QToolButton *next = child<QToolButton>(flow, "btnPreviewNext");
+        QToolButton *previous = child<QToolButton>(flow, "btnPreviewPrevious");
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(40, 30, b), wait);
+        typeSize("320", "240");
+        QTRY_VERIFY_WITH_TIMEOUT(shows(320, 240, b), wait);
+
+        // A photo that does not load shows nothing; back, the other again.
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(0, 0, 0), wait);
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(320, 240, b), wait);
+
+        // A profile whose one operation is the refused resize, saved and
+        // loaded by the File menu over a pipeline that fits.
+        typeSize("65536", "65536");
+        QTRY_VERIFY_WITH_TIMEOUT(shows(40, 30, b), wait);
+        const QString profile = path("refused.zvp");
+        Dialogs::hooks().saveFileName = [profile](QWidget *, const QString &, const QString &,
+                                                  const QString &,
+                                                  QFileDialog::Options) { return profile; };
+        Dialogs::hooks().openFileName = [profile](QWidget *, const QString &, const QString &,
+                                                  const QString &) { return profile; };
+        auto fileMenu = [&window](const QString &entry) {
+            QMenu *file = openMenuByMouse(window.menuBar(), QStringLiteral("&File"));
+            QVERIFY(file);
+            QAction *action = actionOf(file, entry);
+            QVERIFY(action);
+            QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier,
+                              file->actionGeometry(action).center());
+        };
+        fileMenu(QStringLiteral("&Save Profile..."));
+        QVERIFY(QFileInfo::exists(profile));
+        typeSize("320", "240");
+        QTRY_VERIFY_WITH_TIMEOUT(shows(320, 240, b), wait);
+        fileMenu(QStringLiteral("&Load Profile..."));
+        QCOMPARE(flow->operations().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(40, 30, b), wait);
+
+        // The operation that fits, then removed: the photo itself.
+        settings = flow->operations()[0]->widget();
+        width = child<QSpinBox>(settings, "sbWidth");
+        height = child<QSpinBox>(settings, "sbHeight");
+        typeSize("320", "240");
+        QTRY_VERIFY_WITH_TIMEOUT(shows(320, 240, b), wait);
+        CWidgetWorkflow *strip = child<CWidgetWorkflow>(flow, "widgetWorkflowStrip");
+        pages::pressStrip(strip, 0, strip->pieceX(0) + 10);
+        QCOMPARE(flow->selectedIndex(), 0);
+        QTest::mouseClick(child<QPushButton>(flow, "btnRemove"), Qt::LeftButton);
+        QVERIFY(flow->operations().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(shows(40, 30, b), wait);
+
+        // An empty list: no photo is current, none is shown.
+        clickTab(steps, 0);
+        QTest::mouseClick(child<QPushButton>(window.filePage(), "btnRemoveAll"), Qt::LeftButton);
+        QCOMPARE(fileman_count(list), 0);
+        clickTab(steps, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(0, 0, 0), wait);
+        clickTab(stages, 0);
+        QVERIFY(child<QLabel>(flow, "lbOriginal")->pixmap(Qt::ReturnByValue).isNull());
+        window.stopWorkers();
     }
 
     // Profiles and file lists that no loader may take: nothing crashes or

@@ -1,8 +1,8 @@
 // Tests of the preview display on the page's own form: the pixel copy of a
 // stage (opaque and with alpha), the label of the visible tab, stages that
-// are missing or too large for a QImage, the scroll areas, and the square
-// size hint. Stages are put into a preview engine whose worker stays
-// disabled, so nothing but the test changes them.
+// are still to come, cannot be made or are too large for a QImage, the scroll
+// areas, and the square size hint. Stages are put into a preview engine whose
+// worker stays disabled, so nothing but the test changes them.
 #include "fmainworkflow.h"
 #include "photobatch.h"
 #include "preview.h"
@@ -41,14 +41,15 @@ private slots:
     void init();
     void cleanup();
     void stageGoesToTheVisibleTabWithItsAlpha();
-    void missingStageOrEngineLeavesTheLabel();
-    void stageTooLargeForAQImageIsSkipped();
+    void missingStageShowsWhatStandsForIt();
+    void stageTooLargeForAQImageIsNotShown();
     void largeStageIsCopiedOffTheInterfaceThread();
     void scrollAreasCentreOrScroll();
     void sizeHintIsASquareOfTheHeight();
 
 private:
     void putStage(int stage, sn_image_t *image);
+    void setSchedule(int last, int next);
     QLabel *label(const char *name)
     {
         return m_display->findChild<QLabel *>(QLatin1String(name));
@@ -98,6 +99,19 @@ void QWidgetPreviewTest::putStage(int stage, sn_image_t *image)
     m_preview->images[stage] = image;
     sn_thread_mutex_unlock(m_preview->mutex);
     sn_image_destroy(old);
+    // The stage stands for the photo and pipeline, as a stored stage does.
+    sn_thread_mutex_lock(m_preview->schedule_mutex);
+    if (stage > m_preview->last)
+        m_preview->last = stage;
+    sn_thread_mutex_unlock(m_preview->schedule_mutex);
+}
+
+void QWidgetPreviewTest::setSchedule(int last, int next)
+{
+    sn_thread_mutex_lock(m_preview->schedule_mutex);
+    m_preview->last = last;
+    m_preview->next = next;
+    sn_thread_mutex_unlock(m_preview->schedule_mutex);
 }
 
 void QWidgetPreviewTest::stageGoesToTheVisibleTabWithItsAlpha()
@@ -161,28 +175,77 @@ void QWidgetPreviewTest::stageGoesToTheVisibleTabWithItsAlpha()
     }
 }
 
-void QWidgetPreviewTest::missingStageOrEngineLeavesTheLabel()
+// A stage that is not there: while a run will make it the label keeps this
+// photo's picture, but not another photo's; when it cannot be made the last
+// stage before it that stands is shown; when none stands, nothing.
+void QWidgetPreviewTest::missingStageShowsWhatStandsForIt()
 {
+    QSignalSpy shown(m_display, &QWidgetPreview::stageShown);
+    putStage(0, makeStage(4, 4, false, 1));
+    putStage(1, makeStage(6, 3, false, 2));
+    m_display->on_previewChange(1);
+    QCOMPARE(label("lbFinal")->size(), QSize(6, 3));
+
+    // To come: the label keeps this photo's picture, and says nothing.
+    setSchedule(0, 1);
+    shown.clear();
+    const qint64 kept = label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey();
+    for (int stage : {1, 5, 65, -1})
+        m_display->on_previewChange(stage);
+    QCOMPARE(label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey(), kept);
+    QCOMPARE(shown.count(), 0);
+
+    // Cannot be made (the run ended short of it, or past stage 64): the last
+    // stage that stands.
+    setSchedule(0, -1);
+    for (int stage : {1, 64, 65}) {
+        m_display->on_previewChange(stage);
+        QCOMPARE(label("lbFinal")->size(), QSize(4, 4));
+        QCOMPARE(shown.last()[0].toInt(), stage);
+    }
+
+    // Another photo's picture does not wait for this photo's stage.
+    m_preview->source_serial.fetch_add(1);
+    setSchedule(0, 1);
+    m_display->on_previewChange(1);
+    QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+
+    // Nothing stands and nothing is to come: nothing is shown.
     putStage(0, makeStage(4, 4, false, 1));
     m_display->on_previewChange(0);
-    const qint64 shown = label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey();
-    for (int stage : {1, 64, 65, -1})
-        m_display->on_previewChange(stage);
-    QCOMPARE(label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey(), shown);
+    QCOMPARE(label("lbFinal")->size(), QSize(4, 4));
+    setSchedule(-1, -1);
+    m_display->on_previewChange(0);
+    QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(m_display->findChild<QWidget *>(QStringLiteral("saWidgetFinal"))->maximumSize(),
+             QSize(4, 4));
+    // A photo that does not load promises nothing, whatever is scheduled.
+    setSchedule(0, 0);
+    m_display->on_previewChange(0);
+    QCOMPARE(label("lbFinal")->size(), QSize(4, 4));
+    m_preview->load_failed.store(true);
+    m_display->on_previewChange(0);
+    QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+    m_preview->load_failed.store(false);
+
+    // Without an engine the label is left alone.
+    m_display->on_previewChange(0);
     m_display->setPreview(nullptr);
+    const qint64 last = label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey();
     putStage(0, makeStage(9, 9, false, 2));
     m_display->on_previewChange(0);
-    QCOMPARE(label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey(), shown);
+    QCOMPARE(label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey(), last);
 }
 
-void QWidgetPreviewTest::stageTooLargeForAQImageIsSkipped()
+void QWidgetPreviewTest::stageTooLargeForAQImageIsNotShown()
 {
     putStage(0, makeStage(4, 4, false, 1));
     m_display->on_previewChange(0);
-    const qint64 shown = label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey();
+    QCOMPARE(label("lbFinal")->size(), QSize(4, 4));
 
     // A header whose rows a QImage cannot hold (a row over 2 GiB); its pixels
-    // are never read, so none are allocated.
+    // are never read, so none are allocated. The picture shown before is no
+    // picture of it, so it goes.
     sn_image_t *huge = sn_image_create(700000000, 2, 1);
     QVERIFY(huge);
     static uint32_t *fakeRows[2] = {nullptr, nullptr};
@@ -190,8 +253,8 @@ void QWidgetPreviewTest::stageTooLargeForAQImageIsSkipped()
     putStage(1, huge);
     zvtest::LogCapture log;
     m_display->on_previewChange(1);
-    QCOMPARE(label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey(), shown);
     QTRY_VERIFY_WITH_TIMEOUT(log.contains("stage 1 image 700000000x2 FAILED!"), k_wait_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull(), k_wait_ms);
     huge->frames[0].rows = nullptr;
     // The mutex was released: the stage can be replaced and shown.
     putStage(1, makeStage(3, 3, false, 5));

@@ -680,72 +680,123 @@ TEST_F(PreviewTest, MemoryBudgetEndsTheRun)
     expect_no_stage(preview, 3);
 }
 
-/* A chain that would outgrow the photo's bound (128 megapixels for a small
- * one, sixteen times a large one) by the stage the display needs is refused
- * from the settings before any stage of it is made: the run's failed end
- * names the first stage past the bound, and no stage after the source is
- * computed. The stages before it still come when the display asks for them
- * alone. One side past the bound's square is enough; eight free turns of a
- * 12 megapixel photo pass it at the fifth (each turn within it costs a
- * second or more, so none is asked for here). */
-TEST_F(PreviewTest, ChainsPastThePhotosBoundAreRefusedBeforeTheWork)
+/* A stage that would outgrow the photo's bound (128 megapixels for a small
+ * one) is refused from its settings before it is made, and shows the
+ * picture it was given, as a filter that fails does: the stages after it go
+ * on from that picture, each judged from the size it really gets. */
+TEST_F(PreviewTest, StagePastTheBoundShowsThePictureItWasGiven)
 {
     const std::string past = std::to_string((int)sqrt((double)STAGE_MIN_BOUND_PIXELS) + 1) + "px";
-    const Op turn{"rotate", {"angle"}, {"33.3"}};
-    const struct {
-        const char *name;
-        int width, height;
-        std::vector<Op> ops;
-        int over;   // the first stage past the bound
-        int within; // a stage before it, computed when asked for alone (0: none asked)
-        int width_within;
-    } cases[] = {
-        {"resize",
-         64,
-         48,
-         {Op{"resize", {"width", "height"}, {"200%", "200%"}},
-          Op{"resize", {"width", "height"}, {past, past}}, Op{"negative", {}, {}}},
-         2,
-         1,
-         128},
-        {"turns", 4000, 3000, {turn, turn, turn, turn, turn, turn, turn, turn}, 5, 0, 0},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const size_t begin = owner.events().size();
-        owner.ops = c.ops;
-        fileman_clear(list);
-        add_file(write_bmp(dir, std::string(c.name) + ".bmp", c.width, c.height));
-        select(0);
-        zvtest::LogCapture log;
-        preview = preview_create(&Owner::notify, &Owner::filters, &owner);
-        ASSERT_NE(nullptr, preview);
-        ASSERT_EQ(0, preview_enable(preview));
-        preview_set_stage(preview, (int)c.ops.size());
-        const size_t end = owner.wait_for({2, 0, 1}, begin);
-        ASSERT_NE(0u, end);
-        EXPECT_EQ((Event{2, 1, c.over}), owner.events()[end - 2]);
-        EXPECT_TRUE(log.contains("stage " + std::to_string(c.over) + " over its bound FAILED!"));
-        EXPECT_FALSE(log.contains("picture over its bound FAILED!"));
-        for (int stage = 1; stage <= (int)c.ops.size(); stage++)
-            expect_no_stage(preview, stage);
-        // The stages within the bound are made when the display needs no more.
-        if (!c.within) {
-            preview_destroy(preview);
-            preview = nullptr;
-            continue;
-        }
-        preview_set_stage(preview, c.within);
-        ASSERT_NE(0u, owner.wait_for({2, 0, c.within + 1}, end));
-        sn_image_t *kept = preview_lock_image(preview, c.within);
-        ASSERT_NE(nullptr, kept);
-        if (c.width_within) {
-            EXPECT_EQ(kept->width, c.width_within);
-        }
+    const Op big{"resize", {"width", "height"}, {past, past}};
+    owner.ops = {big,
+                 {"rotate", {"angle"}, {"33.3"}},
+                 {"resize", {"width", "height"}, {"200%", "150%"}},
+                 big,
+                 {"negative", {}, {}}};
+    const std::vector<Op> made = {owner.ops[1], owner.ops[2], owner.ops[4]};
+    const int refused[] = {1, 4};
+    std::string path = add_file(write_bmp(dir, "a.bmp", 64, 48));
+    select(0);
+    zvtest::LogCapture log;
+    start();
+    const size_t end = owner.wait_for({2, 0, 6});
+    ASSERT_NE(0u, end);
+    for (const Event &e : owner.events())
+        EXPECT_FALSE(e.event == 2 && e.value1 != 0) << e;
+    for (int stage : refused)
+        EXPECT_TRUE(log.contains("stage " + std::to_string(stage) + " over its bound FAILED!"));
+    // Judged before the work: no resize was tried at run time.
+    EXPECT_FALSE(log.contains("picture over its bound FAILED!"));
+    const int made_before[6] = {0, 0, 1, 2, 2, 3};
+    for (int stage = 0; stage <= 5; stage++) {
+        SCOPED_TRACE("stage " + std::to_string(stage));
+        sn_image_t *want = expected_stage(path, made, made_before[stage]);
+        sn_image_t *got = preview_lock_image(preview, stage);
+        ASSERT_NE(nullptr, got);
+        EXPECT_TRUE(same_pixels(want, got));
         preview_unlock_image(preview);
-        preview_destroy(preview);
-        preview = nullptr;
+        sn_image_destroy(want);
     }
+    sn_image_t *result = preview_lock_image(preview, 5);
+    ASSERT_NE(nullptr, result);
+    EXPECT_GT(result->width, 128); // the turn and the enlargement were made
+    preview_unlock_image(preview);
+}
+
+/* What the display is given for a stage: the stage while it stands; nothing
+ * new while it is still to come; the last stage that stands when it cannot
+ * be made; nothing at all when no photo can be shown. */
+TEST_F(PreviewTest, ShownStageIsTheCurrentPhotoThroughThePipelineAsItStands)
+{
+    owner.ops = mixed_ops();
+    std::string path = add_file(write_bmp(dir, "a.bmp", 16, 16)); /* 1024 bytes a stage */
+    std::string bad = dir.file("b.bmp");
+    ASSERT_TRUE(zvtest::write_file(bad, std::string("BM not an image")));
+    add_file(bad);
+    select(0);
+    auto shown = [&](int stage, unsigned *source = nullptr) {
+        int which = -3;
+        sn_image_t *image = preview_lock_shown(preview, stage, &which, source);
+        if (image)
+            preview_unlock_image(preview);
+        EXPECT_EQ(image != nullptr, which >= 0) << "stage " << stage;
+        return which;
+    };
+
+    start();
+    size_t end = owner.wait_for({2, 0, 6});
+    ASSERT_NE(0u, end);
+    unsigned first_source = 0;
+    EXPECT_EQ(5, shown(5, &first_source));
+    EXPECT_NE(0u, first_source);
+    EXPECT_EQ(5, shown(70)); // past stage 64 or the filters: the last there is
+    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(-1));
+
+    // A change at stage 3: until the run has made it again, stage 5 is to come.
+    owner.hold_at(3);
+    owner.set_op(2, coloration(200, 10, 30));
+    preview_invalidate(preview, 3, 0);
+    owner.wait_held();
+    EXPECT_EQ(PREVIEW_SHOW_PENDING, shown(5));
+    EXPECT_EQ(2, shown(2));
+    owner.release();
+    end = owner.wait_for({2, 0, 6}, end);
+    ASSERT_NE(0u, end);
+    EXPECT_EQ(5, shown(5));
+
+    // Stages that do not fit the memory budget: the last one kept stands.
+    preview->memory_budget = 3 * 1024;
+    owner.set_op(0, {"flip", {"vertical"}, {"1"}});
+    preview_invalidate(preview, 1, 0);
+    end = owner.wait_for({2, 0, 3}, end);
+    ASSERT_NE(0u, end);
+    EXPECT_EQ(2, shown(5));
+    EXPECT_EQ(1, shown(1));
+
+    // A photo that does not load: nothing, and another photo's serial.
+    select(1);
+    preview_update_file(preview);
+    end = owner.wait_for({2, 1, 0}, end);
+    ASSERT_NE(0u, end);
+    unsigned failed_source = 0;
+    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(0, &failed_source));
+    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(5));
+    EXPECT_NE(first_source, failed_source);
+
+    // The first photo again, then an empty list: its stages go, and the
+    // owner hears of it.
+    preview->memory_budget = (size_t)1 << 30;
+    select(0);
+    preview_update_file(preview);
+    end = owner.wait_for({2, 0, 6}, end);
+    ASSERT_NE(0u, end);
+    EXPECT_EQ(5, shown(5));
+    fileman_clear(list);
+    preview_update_file(preview);
+    end = owner.wait_for({2, 0, 0}, end);
+    ASSERT_NE(0u, end);
+    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(5));
+    expect_no_stage(preview, 0);
 }
 
 /* The display's copy holds the mutex: the worker cannot replace that stage
