@@ -115,7 +115,9 @@ using ImfImage = std::unique_ptr<sn_image_t, ImfImageDeleter>;
 
 /* The next side on resize's way from side to target: the target itself
  * unless that is a reduction steeper than 40 to 1, else side / 40 rounded
- * up, so that no pass scales by less than 1/40. */
+ * up, so that no pass scales by less than 1/40. Resize's route holds a
+ * growing side back from its target while the other side is still on its
+ * way down, where taking it would make a picture larger than both ends. */
 int imf_resize_step(int side, int target);
 
 /* The mean of red, green and blue, (R + G + B) / 3 truncated, of gray and

@@ -10,6 +10,9 @@
  * malloc blocks, so a block freed with free() or on a thread without a cache is
  * simply released. Under AddressSanitizer a kept block is poisoned, so that a
  * use after free is still caught.
+ *
+ * Every block asked for also raises the thread's high-water mark of frame
+ * pixels (sn_image_frame_peak), one comparison per block.
  */
 #include "image/sn_image.h"
 
@@ -75,10 +78,26 @@ struct block_cache {
 
 thread_local block_cache t_cache;
 
+/* In bytes: a quarter of it is the pixels of a 32-bit frame, and an 8-bit
+ * plane of the same size counts no more than its frame. */
+thread_local size_t t_peak_bytes = 0;
+
 } // namespace
+
+void sn_image_frame_peak_reset(void)
+{
+    t_peak_bytes = 0;
+}
+
+size_t sn_image_frame_peak(void)
+{
+    return t_peak_bytes / 4;
+}
 
 void *snimage_block_alloc(size_t bytes)
 {
+    if (bytes > t_peak_bytes)
+        t_peak_bytes = bytes;
     block_cache &cache = t_cache;
     if (cache.enabled && bytes >= k_min_block) {
         /* The smallest kept block that holds it, unless it is twice as large:

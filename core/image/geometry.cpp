@@ -293,15 +293,26 @@ int scale_step(int from, int to)
     return (double)((float)to / (float)from) < 0.02 ? (from + 39) / 40 : to;
 }
 
-/* Scales a lent frame to width x height in as many steps as it takes. */
+/* Scales a lent frame to width x height in as many steps as it takes. A
+ * side that grows would reach its target in the first step while the other
+ * is still on its way down (a 60000 x 1 strip to 1 x 65536 would first be
+ * 1500 x 65536); where a step would be larger than both ends, that side
+ * stays as it is until a later step. So no step passes the larger end, and
+ * the growth bound, judged on the target alone, holds for every step. */
 PIX *scale_frame(PIX *header, const uint32_t *pixels, int from_width, int from_height,
                  int has_alpha, int width, int height)
 {
     pix_holder step;
     PIX *source = header;
+    const int64_t from = (int64_t)from_width * from_height, to = (int64_t)width * height;
+    const int64_t most = from > to ? from : to;
     int w = from_width, h = from_height;
     for (;;) {
         int sw = scale_step(w, width), sh = scale_step(h, height);
+        if ((int64_t)sw * sh > most) {
+            sw = sw > w ? w : sw;
+            sh = sh > h ? h : sh;
+        }
         PIX *next = snimage_scale_with_alpha(source, pixels, w, h, has_alpha, (float)sw / (float)w,
                                              (float)sh / (float)h);
         if (!next)

@@ -119,6 +119,13 @@ int sn_image_rotation_size(int width, int height, double angle, int64_t *out_wid
  * or a resize since was refused for it. */
 void sn_image_set_growth_bound(size_t bytes);
 bool sn_image_growth_refused(void);
+/* The largest pixel buffer, in 4-byte pixels, allocated on this thread since
+ * the last reset: every frame and, once sn_image_init has given Leptonica
+ * the frames' allocator, every picture it makes on the way to one (a
+ * resize's steps, a turn's canvas). What a run really made, to hold a size
+ * prediction to. */
+void sn_image_frame_peak_reset(void);
+size_t sn_image_frame_peak(void);
 
 /* Colour text "0x%02X%02X%02X%02X" of blue, green, red, alpha: the word of a
  * pixel printed in hex. Parse: base-16 conversion of the whole text; -1 for

@@ -377,9 +377,10 @@ TEST(FilterSettings, InvalidValuesGiveMinusOneAndLeaveTheFilterUsable)
 }
 
 /* The size a run would give, told from the settings alone, is the size the
- * run gives: every resize mode (the scale before a crop counts among what is
- * made), crops inside, across and outside the picture, quarter and free
- * turns, and the kinds that keep the size. A run that fails keeps it. */
+ * run gives: every resize mode (the copy that a chain of primitives works on
+ * counts among what is made), crops inside, across and outside the picture,
+ * quarter and free turns, and the kinds that keep the size. A run that fails
+ * keeps it. */
 TEST(FilterEngine, PredictedSizesAreTheSizesTheRunsGive)
 {
     struct Case {
@@ -392,16 +393,16 @@ TEST(FilterEngine, PredictedSizesAreTheSizesTheRunsGive)
          {{"width", "400px"}, {"height", "400px"}, {"keep_aspect", "padding"}},
          1000,
          500,
-         0},
+         1000 * 500},
         {"resize",
          {{"width", "100px"}, {"height", "100px"}, {"keep_aspect", "cropping"}},
          1000,
          500,
-         200 * 100},
+         1000 * 500},
         {"resize", {{"width", "50%"}, {"height", "50%"}}, 1000, 500, 0},
         {"resize", {{"width", "200px"}, {"keep_aspect", "fixed_width"}}, 1000, 500, 0},
         {"resize", {{"height", "30px"}, {"keep_aspect", "fixed_height"}}, 1000, 500, 0},
-        {"resize", {{"width", "3px"}, {"height", "2px"}}, 1000, 500, 0},
+        {"resize", {{"width", "3px"}, {"height", "2px"}}, 1000, 500, 1000 * 500},
         {"resize", {{"width", "10000%"}, {"height", "10000%"}}, 640, 480, 0},
         {"crop",
          {{"left", "10px"}, {"top", "20%"}, {"right", "5px"}, {"bottom", "10%"}},

@@ -1,7 +1,8 @@
 /*
  * The "resize" kind: targets in pixels and percent, and the aspect modes
  * exact, padding, cropping, fixed width and fixed height, down to one-pixel
- * sides.
+ * sides; the way a run takes, and its largest picture against the size
+ * prediction.
  */
 #include "filter/imf_common.h"
 #include "filter_fixture.h"
@@ -9,7 +10,36 @@
 #include <limits.h>
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 using fxt::Settings;
+
+namespace
+{
+
+/* One primitive on the way a resize is expected to take: 'r' resize to
+ * a x b, 'c' crop (a, b, c, d), 'p' padding (a, b, c, d) in opaque white. */
+struct Step {
+    char kind;
+    int a, b, c, d;
+};
+
+fxt::Image by_steps(const sn_image_t *source, const std::vector<Step> &steps)
+{
+    fxt::Image image(sn_image_clone(source));
+    for (const Step &s : steps) {
+        const int rc = s.kind == 'r'   ? sn_image_resize(image.get(), s.a, s.b)
+                       : s.kind == 'c' ? sn_image_crop(image.get(), s.a, s.b, s.c, s.d)
+                                       : sn_image_padding(image.get(), s.a, s.b, s.c, s.d,
+                                                          SN_PIXEL(0xFF, 0xFF, 0xFF, 0xFF));
+        if (rc != 0)
+            return fxt::Image();
+    }
+    return image;
+}
+
+} // namespace
 
 TEST(ResizeFilter, EachAspectModeGivesItsSize)
 {
@@ -261,4 +291,135 @@ TEST(ResizeFilter, FailedPaddingLeavesTheImageAsItWas)
     EXPECT_EQ(image->width, 2000);
     EXPECT_EQ(image->height, 50);
     EXPECT_EQ(image->has_alpha, 1);
+}
+
+/* Where the sides' own passes stay within the larger of the picture and the
+ * result, the run takes them as it always did (a thumbnail, a padding, a
+ * side that grows by little while the other goes down in steps). Where they
+ * do not, a growing side waits until the other is down, and a cover whose
+ * scaled picture would dwarf both ends cuts the middle of its source first. */
+TEST(ResizeFilter, RunsTakeTheWayThatKeepsEveryPictureWithinTheirEnds)
+{
+    struct Case {
+        int w, h;
+        Settings settings;
+        std::vector<Step> way;
+    } cases[] = {
+        {4000,
+         100,
+         {{"width", "10px"}, {"height", "150px"}},
+         {{'r', 100, 150, 0, 0}, {'r', 10, 150, 0, 0}}},
+        {1500,
+         1500,
+         {{"width", "96px"}, {"height", "72px"}, {"keep_aspect", "cropping"}},
+         {{'r', 96, 96, 0, 0}, {'c', 0, 12, 96, 72}}},
+        {1000,
+         500,
+         {{"width", "400px"}, {"height", "400px"}, {"keep_aspect", "padding"}},
+         {{'r', 400, 200, 0, 0}, {'p', 0, 100, 0, 100}}},
+        /* Alone, the height would be 65536 from the first pass on. */
+        {60000,
+         1,
+         {{"width", "1px"}, {"height", "65536px"}},
+         {{'r', 1500, 1, 0, 0}, {'r', 38, 1, 0, 0}, {'r', 1, 65536, 0, 0}}},
+        /* 200 x 100 would pass both 8000 x 2 and 80 x 100. */
+        {8000,
+         2,
+         {{"width", "1%"}, {"height", "5000%"}},
+         {{'r', 200, 2, 0, 0}, {'r', 80, 100, 0, 0}}},
+        /* Scaled first, the covers would be 6553 x 49147 and 49147 x 6553;
+         * 100 / 6553 of 400 rounds to 6. */
+        {400,
+         300,
+         {{"width", "6553px"}, {"height", "100px"}, {"keep_aspect", "cropping"}},
+         {{'c', 0, 147, 400, 6}, {'r', 6553, 100, 0, 0}}},
+        {300,
+         400,
+         {{"width", "100px"}, {"height", "6553px"}, {"keep_aspect", "cropping"}},
+         {{'c', 147, 0, 6, 400}, {'r', 100, 6553, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.settings.values[0] << " "
+                                        << c.settings.values[1]);
+        fxt::Image source = fxt::make(c.w, c.h, fxt::pattern);
+        ASSERT_NE(source, nullptr);
+        source->has_alpha = 1;
+        fxt::Image out = fxt::run("resize", c.settings, source.get());
+        fxt::Image want = by_steps(source.get(), c.way);
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(want, nullptr);
+        ASSERT_EQ(out->width, want->width);
+        ASSERT_EQ(out->height, want->height);
+        EXPECT_EQ(0, memcmp(out->frames[0].pixels, want->frames[0].pixels,
+                            (size_t)want->width * (size_t)want->height * 4));
+    }
+}
+
+/* The prediction's largest picture is the largest the run makes (the copy
+ * it works on, the cover's cut, each pass, the padding or the crop), as the
+ * thread's high-water mark of frame pixels measures it, and it never passes
+ * the larger of the picture and the result. Each run's growth bound is that
+ * larger end itself, so that a pass beyond it would be refused. */
+TEST(ResizeFilter, PredictionIsTheLargestPictureTheRunMakes)
+{
+    /* Leptonica's pictures come from the frames' allocator once it is set. */
+    sn_image_init();
+    struct Case {
+        int w, h;
+        std::vector<Settings> chain;
+    } cases[] = {
+        {60000, 1, {Settings{{"width", "1px"}, {"height", "65536px"}}}},
+        {200000, 1, {Settings{{"width", "1px"}, {"height", "65536px"}}}},
+        {1, 90000, {Settings{{"width", "5000px"}, {"height", "1px"}}}},
+        {8000, 2, {Settings{{"width", "1%"}, {"height", "5000%"}}}},
+        {4000,
+         3000,
+         {Settings{{"width", "65536px"}, {"height", "100px"}, {"keep_aspect", "cropping"}}}},
+        {1000,
+         500,
+         {Settings{{"width", "100px"}, {"height", "100px"}, {"keep_aspect", "cropping"}}}},
+        {1000,
+         500,
+         {Settings{{"width", "400px"}, {"height", "400px"}, {"keep_aspect", "padding"}}}},
+        {10000,
+         10,
+         {Settings{{"width", "100px"}, {"height", "100px"}, {"keep_aspect", "padding"}}}},
+        {1000, 500, {Settings{{"width", "200px"}, {"keep_aspect", "fixed_width"}}}},
+        {1000, 500, {Settings{{"height", "30px"}, {"keep_aspect", "fixed_height"}}}},
+        {1000, 500, {Settings{{"width", "123px"}, {"height", "45px"}}}},
+        {1000, 500, {Settings{{"width", "3px"}, {"height", "2px"}}}},
+        {1000, 500, {Settings{{"width", "1000px"}, {"height", "500px"}}}},
+        {600,
+         400,
+         {Settings{{"width", "1%"}, {"height", "3000%"}},
+          Settings{{"width", "50px"}, {"height", "50px"}, {"keep_aspect", "cropping"}},
+          Settings{{"width", "100px"}, {"height", "70px"}, {"keep_aspect", "padding"}}}},
+    };
+    for (const Case &c : cases) {
+        fxt::Image image = fxt::solid(c.w, c.h, SN_PIXEL(0xFF, 10, 20, 30));
+        ASSERT_NE(image, nullptr);
+        for (size_t i = 0; i < c.chain.size(); i++) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " stage " << i + 1 << " of "
+                                            << image->width << "x" << image->height);
+            fxt::Filter filter = fxt::make_filter("resize", c.chain[i]);
+            ASSERT_NE(filter, nullptr);
+            const int64_t in = (int64_t)image->width * image->height;
+            int64_t width = image->width, height = image->height, most = 0;
+            ASSERT_EQ(imagefilter_predict_size(filter.get(), &width, &height, &most), 0);
+            const int64_t ends = std::max(in, width * height);
+            sn_image_set_growth_bound((size_t)ends * 4);
+            sn_image_frame_peak_reset();
+            const int rc = imagefilter_execute(filter.get(), image.get());
+            const int64_t peak = (int64_t)sn_image_frame_peak();
+            const bool refused = sn_image_growth_refused();
+            sn_image_set_growth_bound(0);
+            ASSERT_EQ(rc, 0);
+            EXPECT_FALSE(refused);
+            ASSERT_EQ(image->width, width);
+            ASSERT_EQ(image->height, height);
+            /* A resize to the picture's own size makes nothing. */
+            EXPECT_EQ(peak > 0 ? peak : in, most);
+            EXPECT_LE(most, ends);
+        }
+    }
 }

@@ -443,6 +443,32 @@ TEST_F(GeometryTest, SteepReductionsReachTheTargetAndMatchPixScaleAboveTheLimit)
     }
 }
 
+/* A side that grows would reach its target in the first step while the
+ * other still goes down 40 to 1 at a time; it waits instead, so that no step
+ * is larger than both ends and the growth bound, judged on the target,
+ * holds for the steps too. The high-water mark sees Leptonica's pictures. */
+TEST_F(GeometryTest, NoStepOfASteepResizeIsLargerThanBothEnds)
+{
+    struct Case {
+        int W, H, width, height;
+    } cases[] = {
+        {60000, 1, 1, 65536}, {200000, 1, 1, 65536}, {1, 90000, 5000, 1}, {8000, 2, 80, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.W << "x" << c.H << " -> " << c.width << "x" << c.height);
+        image_ptr image = make_image(c.W, c.H);
+        ASSERT_NE(image, nullptr);
+        const size_t from = (size_t)c.W * c.H, to = (size_t)c.width * c.height;
+        sn_image_frame_peak_reset();
+        ASSERT_EQ(sn_image_resize(image.get(), c.width, c.height), 0);
+        const size_t peak = sn_image_frame_peak();
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        EXPECT_GE(peak, to);
+        EXPECT_LE(peak, std::max(from, to));
+    }
+}
+
 TEST_F(GeometryTest, ResizeKeepsAlpha)
 {
     struct Case {
