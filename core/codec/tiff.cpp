@@ -32,6 +32,8 @@ namespace
 /* libtiff's own buffers (strips, tiles, tag arrays) are held below this,
  * so that a damaged header cannot make the library allocate without bound. */
 const tmsize_t kTiffMaxSingleAlloc = (tmsize_t)SN_IMAGE_MAX_FRAME_BYTES;
+/* The block the writer lends libtiff to gather rows in (see tiff_write_fd). */
+const tmsize_t kTiffWriteBuffer = (tmsize_t)1 << 20;
 
 /* One log line for a message of the library's, at level. */
 __attribute__((format(printf, 3, 0))) int tiff_message_to_log(int level, const char *module,
@@ -540,6 +542,15 @@ int tiff_write_fd(sn_image_t *image, int fd, const char *path, int, int,
         !TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0)) ||
         !set_alpha_sample(tif, samples)) {
         sn_log(4, NULL, "tiff_write", __LINE__, "TIFFSetField FAILED! %s\n", path);
+        return abandon(tif);
+    }
+    /* By default libtiff gathers a whole strip, at least one row, plus a
+     * tenth in one block: past the allocation cap for an RGBA row of 488
+     * million pixels, which the frame cap allows. Rows stored uncompressed
+     * go out through a block of any size, so a fixed one serves every
+     * width. */
+    if (!TIFFWriteBufferSetup(tif, NULL, kTiffWriteBuffer)) {
+        sn_log(4, NULL, "tiff_write", __LINE__, "TIFFWriteBufferSetup FAILED! %s\n", path);
         return abandon(tif);
     }
     for (int y = 0; y < height; y++) {
