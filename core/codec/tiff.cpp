@@ -619,5 +619,8 @@ int tiff_write(sn_image_t *image, const char *path, int first, int last,
 snimage_iformat_t snimage_tiff_iformat = {
     SN_IMAGE_FORMAT_TIFF, "tiff,tif", tiff_probe, tiff_read_header,
     tiff_read_frames,     tiff_close, nullptr};
+/* Sides are 32-bit fields. The largest frame (2^31 - 1 bytes) keeps the
+ * classic file's 32-bit offsets within reach, and the writer's fixed staging
+ * block lets any row width through: no limit of its own. */
 snimage_oformat_t snimage_tiff_oformat = {SN_IMAGE_FORMAT_TIFF, "tiff,tif", tiff_write,
-                                          tiff_write_fd, nullptr};
+                                          tiff_write_fd,        INT_MAX,    nullptr};
