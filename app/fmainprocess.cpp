@@ -7,6 +7,7 @@
 #include "appsettings.h"
 #include "askedquestion.h"
 #include "dialogs.h"
+#include "image/sn_image.h"
 #include "stagebound.h"
 #include "stylemsg.h"
 #include "ui_ufmainprocess.h"
@@ -57,6 +58,15 @@ void batchEventCallback(void *target, int event, intptr_t argument, const char *
 QString escaped(const char *text)
 {
     return QString::fromUtf8(text ? text : "").toHtmlEscaped();
+}
+
+// An output format as people call it: the registry's short name, but for
+// JPEG, whose short name is its file extension.
+QString formatTitle(int format)
+{
+    if (format == SN_IMAGE_FORMAT_JPEG)
+        return QStringLiteral("JPEG");
+    return QString::fromLatin1(sn_image_format_name(format));
 }
 
 // The text of a log line for the log file: without its colour wrapper, and
@@ -242,23 +252,33 @@ void FMainProcess::onBatchEvent(int event, intptr_t argument, const char *text)
         line = QStringLiteral("Processsing file complete, writed to:") + escaped(text);
         emit progressChanged(current);
         break;
-    case PHOTOBATCH_EVENT_FAILED:
+    case PHOTOBATCH_EVENT_FAILED: {
+        const int code = PHOTOBATCH_FAILED_CODE(argument);
         // A file counts once, however many of its steps failed; a read with
         // no path had no file begun.
-        if (!m_fileFailed || (argument == PHOTOBATCH_FAILED_READ && !text))
+        if (!m_fileFailed || (code == PHOTOBATCH_FAILED_READ && !text))
             m_failedFiles++;
-        m_fileFailed = argument != PHOTOBATCH_FAILED_READ || text;
-        if (argument == PHOTOBATCH_FAILED_READ)
+        m_fileFailed = code != PHOTOBATCH_FAILED_READ || text;
+        if (code == PHOTOBATCH_FAILED_READ) {
             line = text ? QStringLiteral("<font color=red>Read file FAILED! ") + escaped(text) +
                               QStringLiteral("</font>")
                         : QStringLiteral("<font color=red>Read file FAILED!</font>");
-        else if (argument == PHOTOBATCH_FAILED_WRITE)
-            line = QStringLiteral("<font color=red>Write file FAILED! ") + escaped(text) +
-                   QStringLiteral("</font>");
-        else if (argument == PHOTOBATCH_FAILED_FILTER)
+        } else if (code == PHOTOBATCH_FAILED_WRITE) {
+            // A size the output format cannot hold: the engine names the
+            // format, the page says its limit in the reader's words.
+            const int format = PHOTOBATCH_FAILED_FORMAT(argument);
+            const int most = format ? sn_image_format_max_side(format) : 0;
+            line = QStringLiteral("<font color=red>Write file FAILED! ") + escaped(text);
+            if (most > 0)
+                line += QStringLiteral(": ") + tr("%1 holds at most %2 pixels a side")
+                                                   .arg(formatTitle(format))
+                                                   .arg(most)
+                                                   .toHtmlEscaped();
+            line += QStringLiteral("</font>");
+        } else if (code == PHOTOBATCH_FAILED_FILTER) {
             line = QStringLiteral("<font color=red>Apply filter [") + escaped(text) +
                    QStringLiteral("] FAILED!</font>");
-        else if (argument == PHOTOBATCH_FAILED_GROWTH)
+        } else if (code == PHOTOBATCH_FAILED_GROWTH) {
             line = QStringLiteral("<font color=red>Apply filter [") + escaped(text) +
                    QStringLiteral("] FAILED! ") +
                    tr("the picture would exceed %1 megapixels and %2 times the photo")
@@ -266,14 +286,16 @@ void FMainProcess::onBatchEvent(int event, intptr_t argument, const char *text)
                        .arg(STAGE_GROWTH_FACTOR)
                        .toHtmlEscaped() +
                    QStringLiteral("</font>");
-        else if (argument == PHOTOBATCH_FAILED_TOO_LARGE)
+        } else if (code == PHOTOBATCH_FAILED_TOO_LARGE) {
             line = QStringLiteral("<font color=red>Apply filter [") + escaped(text) +
                    QStringLiteral("] FAILED! ") +
                    tr("the picture or text would be too large").toHtmlEscaped() +
                    QStringLiteral("</font>");
-        else
+        } else {
             return;
+        }
         break;
+    }
     case PHOTOBATCH_EVENT_KEPT: {
         // The output was written: the file does not count as failed. The
         // engine names the reason by its code, the page says it in the

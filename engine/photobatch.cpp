@@ -279,6 +279,8 @@ struct file_job {
     int filter_failed = 0;
     /* Taken as the file begins. */
     outputconfig_t settings;
+    /* The output format's id, taken once the source is loaded. */
+    int format = 0;
     char wanted[OUTPUTCONFIG_TEXT_SIZE];
     char relative[OUTPUTCONFIG_TEXT_SIZE];
     const char *leaf = nullptr;
@@ -316,7 +318,38 @@ struct file_job {
     }
 };
 
-/* Loads the source and runs the file's filters on it. */
+/* Makes the output's names (wanted and relative) in the run's folder, or,
+ * with "use the source's folder", beside the source. Null when no name can
+ * be made. Nothing is created. */
+const char *make_names(file_job &job)
+{
+    outputconfig_t &settings = job.settings;
+    if (!settings.use_source_folder)
+        memcpy(settings.output_folder, job.batch->output_dir_path, sizeof settings.output_folder);
+    return outputconfig_get_write_names(&settings, job.source, job.index, job.wanted,
+                                        sizeof job.wanted, job.relative, sizeof job.relative);
+}
+
+/* A picture of width x height that the output format cannot hold ends the
+ * file before any file is made for it: nothing to remove afterwards, and the
+ * source stays. The line names the output the picture was meant for. */
+file_step refuse_size(file_job &job, int64_t width, int64_t height, const char *judged)
+{
+    const char *made = make_names(job);
+    snprintf(job.output, sizeof job.output, "%s",
+             made ? job.wanted : (job.wanted[0] ? job.wanted : job.source));
+    sn_log(4, NULL, "process_file", __LINE__,
+           "%s size FAILED! width:%lld, height:%lld, %s holds at most %d pixels a side, "
+           "file:%s\n",
+           judged, (long long)width, (long long)height, sn_image_format_name(job.format),
+           sn_image_format_max_side(job.format), job.output);
+    photobatch_notify(job.batch, PHOTOBATCH_EVENT_FAILED, PHOTOBATCH_FAILED_WRITE_SIZE(job.format),
+                      job.output);
+    return STEP_DONE;
+}
+
+/* Loads the source and runs the file's filters on it, unless the output
+ * format could not hold what they would make. */
 file_step load_and_filter(file_job &job)
 {
     photobatch_t *batch = job.batch;
@@ -347,6 +380,9 @@ file_step load_and_filter(file_job &job)
         close(job.source_folder);
         job.source_folder = -1;
     }
+    /* By content, as the output's name takes its extension. */
+    job.format =
+        job.settings.keep_source_format ? sn_image_guess_format(job.source) : job.settings.format;
 
     QList<imagefilter_t *> filters;
     collect_filters(batch, QString::fromUtf8(job.source), job.index, filters);
@@ -359,6 +395,12 @@ file_step load_and_filter(file_job &job)
                           imagefilter_get_name(filters.at(over - 1)));
         return STEP_DONE;
     }
+    /* A result too large for the output format is refused before the work:
+     * a 65536 x 1 JPEG would fail only once made, after every filter ran. */
+    int64_t final_width, final_height;
+    if (stage_final_size(filters, job.image, &final_width, &final_height) == 0 &&
+        !sn_image_format_holds(job.format, final_width, final_height))
+        return refuse_size(job, final_width, final_height, "predicted");
     /* The bound is this file's: no way out of the loop leaves it set. */
     struct bound_guard {
         bound_guard(size_t b)
@@ -395,6 +437,10 @@ file_step load_and_filter(file_job &job)
             return STEP_DONE;
         }
     }
+    /* Again on the real size, for a chain whose size could not be told:
+     * still before the output's file is made. */
+    if (!sn_image_format_holds(job.format, job.image->width, job.image->height))
+        return refuse_size(job, job.image->width, job.image->height, "output");
     return STEP_GO_ON;
 }
 
@@ -402,16 +448,10 @@ file_step load_and_filter(file_job &job)
 file_step name_and_create(file_job &job)
 {
     photobatch_t *batch = job.batch;
-    outputconfig_t &settings = job.settings;
-    /* Its names are made in the run's folder. */
-    if (!settings.use_source_folder)
-        memcpy(settings.output_folder, batch->output_dir_path, sizeof settings.output_folder);
-    const char *made =
-        outputconfig_get_write_names(&settings, job.source, job.index, job.wanted,
-                                     sizeof job.wanted, job.relative, sizeof job.relative);
+    const char *made = make_names(job);
     int base = -1;
     if (made)
-        base = settings.use_source_folder ? job.source_folder : run_folder(batch);
+        base = job.settings.use_source_folder ? job.source_folder : run_folder(batch);
     if (base >= 0)
         job.folder = outputfile_open_parent(base, job.relative, job.wanted, &job.leaf);
     if (job.folder < 0 || create_output(batch, &job.out, job.folder, job.leaf, job.wanted) != 0) {
@@ -443,8 +483,7 @@ file_step save_and_publish(file_job &job)
     params.bits = job.image->has_alpha == 1 ? 32 : 24;
     params.reserved = 0;
     params.transparent = settings.transparent;
-    int format = settings.keep_source_format ? sn_image_guess_format(job.source) : settings.format;
-    int failed = sn_image_save_fd(job.image, job.out.fd, job.output, format, &params) != 0;
+    int failed = sn_image_save_fd(job.image, job.out.fd, job.output, job.format, &params) != 0;
     /* Its memory is not needed past the save. */
     job.drop_image();
 

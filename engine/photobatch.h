@@ -50,7 +50,7 @@ typedef enum photobatch_event {
     PHOTOBATCH_EVENT_FINISHED = 3, /* argument 1 all files done, 0 stopped */
     PHOTOBATCH_EVENT_FILE = 4,     /* argument: the source path's address */
     PHOTOBATCH_EVENT_WRITTEN = 5,  /* argument: source path's address; text: output path */
-    PHOTOBATCH_EVENT_FAILED = 6,   /* argument: one of the failure codes below */
+    PHOTOBATCH_EVENT_FAILED = 6,   /* argument: a failure code below, and its detail */
     /* Right after event 5: with delete source on, the source was kept.
      * argument: why, one of the reason codes below; text: the source path. */
     PHOTOBATCH_EVENT_KEPT = 7,
@@ -74,6 +74,16 @@ typedef enum photobatch_event {
  * draw (the text is the filter's kind name); the file goes on as after any
  * failed filter. */
 #define PHOTOBATCH_FAILED_TOO_LARGE 5
+
+/* The code is the argument's low byte. A write refused because the output
+ * format cannot hold the picture's size (sn_image_format_holds) stays a
+ * write failure, with the format's id in the next byte, so that the page
+ * can name the format and its limit; every other failure has 0 there. The
+ * refusal is judged before any file of the output is made. */
+#define PHOTOBATCH_FAILED_CODE(argument) ((int)((intptr_t)(argument)&0xFF))
+#define PHOTOBATCH_FAILED_FORMAT(argument) ((int)(((intptr_t)(argument) >> 8) & 0xFF))
+#define PHOTOBATCH_FAILED_WRITE_SIZE(format)                                                       \
+    ((intptr_t)PHOTOBATCH_FAILED_WRITE | ((intptr_t)(format)&0xFF) << 8)
 
 struct sn_thread;
 struct sn_thread_mutex;

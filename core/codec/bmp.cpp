@@ -556,5 +556,8 @@ int bmp_write(sn_image_t *image, const char *path, int first, int last,
 
 snimage_iformat_t snimage_bmp_iformat = {SN_IMAGE_FORMAT_BMP, "bmp",     bmp_probe, bmp_read_header,
                                          bmp_read_frames,     bmp_close, nullptr};
-snimage_oformat_t snimage_bmp_oformat = {SN_IMAGE_FORMAT_BMP, "bmp", bmp_write, bmp_write_fd,
-                                         nullptr};
+/* Sides are signed 32-bit fields, and the largest frame (2^31 - 1 bytes)
+ * keeps the file's size and offsets within their unsigned 32 bits: a 24-bit
+ * file of it is at most 54 + 2^31 - 4 bytes, whatever its shape. */
+snimage_oformat_t snimage_bmp_oformat = {SN_IMAGE_FORMAT_BMP, "bmp",   bmp_write,
+                                         bmp_write_fd,        INT_MAX, nullptr};

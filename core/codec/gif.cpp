@@ -451,11 +451,6 @@ int gif_write_fd(sn_image_t *image, int fd, const char *path, int, int,
     size_t bytes = 0;
     if (sn_image_check_size("gif_write", width, height, &bytes) != 0)
         return -1;
-    if (width > kGifMaxSide || height > kGifMaxSide) {
-        sn_log(4, NULL, "gif_write", __LINE__, "image size FAILED! width:%d, height:%d\n", width,
-               height);
-        return -1;
-    }
     const size_t n = bytes / 4;
     byte_buffer red((GifByteType *)malloc(n));
     byte_buffer green((GifByteType *)malloc(n));
@@ -561,5 +556,5 @@ int gif_write(sn_image_t *image, const char *path, int first, int last,
 
 snimage_iformat_t snimage_gif_iformat = {SN_IMAGE_FORMAT_GIF, "gif",     gif_probe, gif_read_header,
                                          gif_read_frames,     gif_close, nullptr};
-snimage_oformat_t snimage_gif_oformat = {SN_IMAGE_FORMAT_GIF, "gif", gif_write, gif_write_fd,
-                                         nullptr};
+snimage_oformat_t snimage_gif_oformat = {SN_IMAGE_FORMAT_GIF, "gif",       gif_write,
+                                         gif_write_fd,        kGifMaxSide, nullptr};

@@ -405,5 +405,8 @@ int sn_jpeg_write(sn_image_t *image, const char *path, int first, int last,
 snimage_iformat_t snimage_jpeg_iformat = {
     SN_IMAGE_FORMAT_JPEG, "jpeg,jpg", jpeg_probe, sn_jpeg_read_header,
     sn_jpeg_read_frames,  jpeg_close, nullptr};
-snimage_oformat_t snimage_jpeg_oformat = {SN_IMAGE_FORMAT_JPEG, "jpeg,jpg", sn_jpeg_write,
-                                          sn_jpeg_write_fd, nullptr};
+/* The library's own bound on a side, a little under the 16-bit field of the
+ * frame header: jpeg_start_compress fails past it. */
+snimage_oformat_t snimage_jpeg_oformat = {SN_IMAGE_FORMAT_JPEG,    "jpeg,jpg",
+                                          sn_jpeg_write,           sn_jpeg_write_fd,
+                                          (int)JPEG_MAX_DIMENSION, nullptr};

@@ -333,5 +333,9 @@ int png_write(sn_image_t *image, const char *path, int first, int last,
 
 snimage_iformat_t snimage_png_iformat = {SN_IMAGE_FORMAT_PNG, "png",     png_probe, png_read_header,
                                          png_read_frames,     png_close, nullptr};
-snimage_oformat_t snimage_png_oformat = {SN_IMAGE_FORMAT_PNG, "png", png_write, png_write_fd,
-                                         nullptr};
+/* The format allows 2^31 - 1 a side, but libpng's default user limit of a
+ * million refuses more in the writer and in the readers that keep it, ours
+ * among them: a wider file would be one that hardly anything opens. */
+static_assert(PNG_USER_WIDTH_MAX == PNG_USER_HEIGHT_MAX, "one limit for both sides");
+snimage_oformat_t snimage_png_oformat = {SN_IMAGE_FORMAT_PNG, "png",  png_write, png_write_fd,
+                                         PNG_USER_WIDTH_MAX,  nullptr};

@@ -32,6 +32,8 @@ namespace
 /* libtiff's own buffers (strips, tiles, tag arrays) are held below this,
  * so that a damaged header cannot make the library allocate without bound. */
 const tmsize_t kTiffMaxSingleAlloc = (tmsize_t)SN_IMAGE_MAX_FRAME_BYTES;
+/* The block the writer lends libtiff to gather rows in (see tiff_write_fd). */
+const tmsize_t kTiffWriteBuffer = (tmsize_t)1 << 20;
 
 /* One log line for a message of the library's, at level. */
 __attribute__((format(printf, 3, 0))) int tiff_message_to_log(int level, const char *module,
@@ -542,6 +544,15 @@ int tiff_write_fd(sn_image_t *image, int fd, const char *path, int, int,
         sn_log(4, NULL, "tiff_write", __LINE__, "TIFFSetField FAILED! %s\n", path);
         return abandon(tif);
     }
+    /* By default libtiff gathers a whole strip, at least one row, plus a
+     * tenth in one block: past the allocation cap for an RGBA row of 488
+     * million pixels, which the frame cap allows. Rows stored uncompressed
+     * go out through a block of any size, so a fixed one serves every
+     * width. */
+    if (!TIFFWriteBufferSetup(tif, NULL, kTiffWriteBuffer)) {
+        sn_log(4, NULL, "tiff_write", __LINE__, "TIFFWriteBufferSetup FAILED! %s\n", path);
+        return abandon(tif);
+    }
     for (int y = 0; y < height; y++) {
         if (snimage_stopped("tiff_write", "encode"))
             return abandon(tif);
@@ -608,5 +619,8 @@ int tiff_write(sn_image_t *image, const char *path, int first, int last,
 snimage_iformat_t snimage_tiff_iformat = {
     SN_IMAGE_FORMAT_TIFF, "tiff,tif", tiff_probe, tiff_read_header,
     tiff_read_frames,     tiff_close, nullptr};
+/* Sides are 32-bit fields. The largest frame (2^31 - 1 bytes) keeps the
+ * classic file's 32-bit offsets within reach, and the writer's fixed staging
+ * block lets any row width through: no limit of its own. */
 snimage_oformat_t snimage_tiff_oformat = {SN_IMAGE_FORMAT_TIFF, "tiff,tif", tiff_write,
-                                          tiff_write_fd, nullptr};
+                                          tiff_write_fd,        INT_MAX,    nullptr};

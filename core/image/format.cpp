@@ -1,8 +1,8 @@
 /*
  * Format vocabulary (ids, names, extensions), the input and output format
  * registries, loading by content, guessing and saving (by path or into a
- * descriptor), and the writers' shared path entry, stream and end-of-file
- * check.
+ * descriptor) with the output formats' size limits, and the writers' shared
+ * path entry, stream and end-of-file check.
  */
 #include "image/sn_image.h"
 #include "image/sn_image_codec.h"
@@ -346,18 +346,29 @@ fail:
 }
 
 /* The descriptor of format, or of name's extension for 0, with a frame to
- * write; null after its message. */
-static const snimage_oformat_t *save_format(sn_image_t *image, const char *name, int format)
+ * write that the format can hold; null after its message under function.
+ * A side past the format's limit is refused here, before the writer makes
+ * or writes anything: the libraries would fail only once they had begun,
+ * or, like giflib, not at all. */
+static const snimage_oformat_t *save_format(sn_image_t *image, const char *name, int format,
+                                            const char *function)
 {
     const snimage_oformat_t *out =
         format != 0 ? snimage_find_oformat(format) : snimage_guess_oformat(name);
     if (!out || !out->write) {
-        sn_log(4, NULL, "sn_image_save", __LINE__, "unknown output format, file:%s, format:%d\n",
-               name, format);
+        sn_log(4, NULL, function, __LINE__, "unknown output format, file:%s, format:%d\n", name,
+               format);
         return nullptr;
     }
     if (image->frame_count <= 0 || !image->frames || !image->frames[0].rows) {
-        sn_log(4, NULL, "sn_image_save", __LINE__, "image has no frame, file:%s\n", name);
+        sn_log(4, NULL, function, __LINE__, "image has no frame, file:%s\n", name);
+        return nullptr;
+    }
+    if (image->width > out->max_side || image->height > out->max_side) {
+        sn_log(4, NULL, function, __LINE__,
+               "image size FAILED! width:%d, height:%d, %s holds at most %d pixels a side, "
+               "file:%s\n",
+               image->width, image->height, sn_image_format_name(out->id), out->max_side, name);
         return nullptr;
     }
     return out;
@@ -370,7 +381,7 @@ int sn_image_save(sn_image_t *image, const char *path, int format,
         sn_log(4, NULL, "sn_image_save", __LINE__, "image or path is null\n");
         return -1;
     }
-    const snimage_oformat_t *out = save_format(image, path, format);
+    const snimage_oformat_t *out = save_format(image, path, format, "sn_image_save");
     if (!out)
         return -1;
     return out->write(image, path, 0, image->frame_count - 1, params);
@@ -383,7 +394,7 @@ int sn_image_save_fd(sn_image_t *image, int fd, const char *name, int format,
         sn_log(4, NULL, "sn_image_save_fd", __LINE__, "image, descriptor or name is null\n");
         return -1;
     }
-    const snimage_oformat_t *out = save_format(image, name, format);
+    const snimage_oformat_t *out = save_format(image, name, format, "sn_image_save_fd");
     if (!out)
         return -1;
     if (!out->write_fd) {
@@ -418,6 +429,20 @@ int sn_image_format_from_name(const char *name)
         if (strcmp(t.name, name) == 0)
             return t.id;
     return 0;
+}
+
+int sn_image_format_max_side(int format)
+{
+    const snimage_oformat_t *out = snimage_find_oformat(format);
+    return out && out->write ? out->max_side : 0;
+}
+
+int sn_image_format_holds(int format, int64_t width, int64_t height)
+{
+    const snimage_oformat_t *out = snimage_find_oformat(format);
+    if (!out || !out->write)
+        return 1;
+    return width <= out->max_side && height <= out->max_side;
 }
 
 /* What a failed write leaves at path goes: a regular file, or a link the

@@ -147,4 +147,12 @@ const char *sn_image_format_name(int id);
 const char *sn_image_format_ext(int id);
 int sn_image_format_from_name(const char *name);
 
+/* What an output format can hold. The largest width and height the writer
+ * of format stores, in pixels; 0 for an id without a writer. */
+int sn_image_format_max_side(int format);
+/* 1 when the writer of format stores a width x height picture, 0 when a side
+ * is past its limit. An id without a writer gives 1: saving fails for it on
+ * its own. */
+int sn_image_format_holds(int format, int64_t width, int64_t height);
+
 #endif

@@ -40,6 +40,10 @@ typedef struct snimage_oformat {
      * it and never names a file; name only labels its messages. */
     int (*write_fd)(sn_image_t *image, int fd, const char *name, int first, int last,
                     const sn_image_write_params_t *params);
+    /* The largest width and height the format stores, in pixels. The save
+     * entries refuse a larger picture before anything is written, so no
+     * writer checks it again (giflib would silently cut a side to 16 bits). */
+    int max_side;
     struct snimage_oformat *next;
 } snimage_oformat_t;
 

@@ -368,10 +368,12 @@ private slots:
     }
 
     // A stamp or watermark whose text is too large to draw, a resize at the
-    // spin boxes' tops and a chain of free turns are refusals the user sees:
-    // a red line that says why, and with delete source on the source stays.
-    // The growth is judged from the settings before any pixel is made; an
-    // overlay refused fails its filter, and the photo is written without it.
+    // spin boxes' tops, a chain of free turns and a result too wide for the
+    // output format are refusals the user sees: a red line that says why,
+    // and with delete source on the source stays. The growth and the
+    // format's limit are judged from the settings before any pixel is made;
+    // an overlay refused fails its filter, and the photo is written without
+    // it.
     void refusalsSayWhyAndKeepTheSource()
     {
         const QString growth = QStringLiteral(
@@ -381,8 +383,9 @@ private slots:
         const struct Case {
             const char *name;
             std::vector<std::pair<const char *, OperationParamList>> operations;
-            QString line;
+            QString line; // <out> stands for the output folder
             bool written;
+            int format = SN_IMAGE_FORMAT_PNG;
         } cases[] = {
             {"text watermark",
              {{"watermark_text",
@@ -418,6 +421,11 @@ private slots:
               {"rotate", turn}},
              "Apply filter [rotate] " + growth,
              false},
+            {"past the side of a JPEG",
+             {{"resize", {{"width", "65536px"}, {"height", "1px"}}}},
+             "Write file FAILED! <out>/a.jpg: JPEG holds at most 65500 pixels a side",
+             false,
+             SN_IMAGE_FORMAT_JPEG},
         };
         for (const Case &c : cases) {
             window.reset();
@@ -437,7 +445,7 @@ private slots:
             outputconfig_t *config = photobatch_get_outputconfig(batch());
             outputconfig_lock(config);
             config->delete_source = 1;
-            config->format = SN_IMAGE_FORMAT_PNG;
+            config->format = c.format;
             config->keep_source_format = 0;
             outputconfig_unlock(config);
             window->tabWidget()->setCurrentIndex(1);
@@ -448,9 +456,11 @@ private slots:
             start();
             QTRY_COMPARE_WITH_TIMEOUT(runsEnded(), 1, 60000);
             const QString source = QString::fromStdString(photo);
+            QString line = c.line;
+            line.replace(QStringLiteral("<out>"), QString::fromStdString(out));
             QStringList expected{QStringLiteral("Start processing, files count:1, filter count%1")
                                      .arg(c.operations.size()),
-                                 "Start Processing file: " + source, c.line};
+                                 "Start Processing file: " + source, line};
             if (c.written)
                 expected << "Processsing file complete, writed to:" + QString::fromStdString(out) +
                                 "/a.png"
@@ -619,6 +629,15 @@ private slots:
             {6, 1, nullptr, "Read file FAILED!", "Read file FAILED!"},
             {6, 2, "/out/\"q\".png", "Write file FAILED! /out/\"q\".png",
              "Write file FAILED! /out/\"q\".png"},
+            {6, PHOTOBATCH_FAILED_WRITE_SIZE(SN_IMAGE_FORMAT_JPEG), "/out/a.jpg",
+             "Write file FAILED! /out/a.jpg: JPEG holds at most 65500 pixels a side",
+             "Write file FAILED! /out/a.jpg: JPEG holds at most 65500 pixels a side"},
+            {6, PHOTOBATCH_FAILED_WRITE_SIZE(SN_IMAGE_FORMAT_GIF), "/out/a&b.gif",
+             "Write file FAILED! /out/a&b.gif: GIF holds at most 65535 pixels a side",
+             "Write file FAILED! /out/a&b.gif: GIF holds at most 65535 pixels a side"},
+            {6, PHOTOBATCH_FAILED_WRITE_SIZE(SN_IMAGE_FORMAT_PNG), "/out/a.png",
+             "Write file FAILED! /out/a.png: PNG holds at most 1000000 pixels a side",
+             "Write file FAILED! /out/a.png: PNG holds at most 1000000 pixels a side"},
             {6, 3, "resize", "Apply filter [resize] FAILED!", "Apply filter [resize] FAILED!"},
             {6, 4, "rotate",
              "Apply filter [rotate] FAILED! the picture would exceed 128 megapixels and 16 times "
@@ -992,6 +1011,13 @@ private slots:
         QTRY_COMPARE(viewLines().last(),
                      QStringLiteral("Apply filter [stamp] FAILED! das Bild oder der Text w\u00e4re "
                                     "zu gro\u00df"));
+        // So is the limit of the output format; the line's head stays English.
+        page->onBatchEvent(PHOTOBATCH_EVENT_FAILED,
+                           PHOTOBATCH_FAILED_WRITE_SIZE(SN_IMAGE_FORMAT_JPEG), "/out/a.jpg");
+        QTRY_COMPARE(
+            viewLines().last(),
+            QStringLiteral("Write file FAILED! /out/a.jpg: JPEG fasst h\u00f6chstens 65500 "
+                           "Pixel je Seite"));
         QCoreApplication::removeTranslator(&german);
     }
 

@@ -1330,6 +1330,119 @@ TEST_F(PhotoBatch, ARacerSwappingTheTemporaryNameGetsNothingOut)
     }
 }
 
+/* Filters of the test's own that count their runs. Under the kind name
+ * "flip" the engine can tell its size (a flip keeps it), so a chain through
+ * it is judged before the work; "grow", a name of no kind, cannot be told,
+ * and makes a 65536 x 1 picture. */
+std::atomic<int> g_own_runs{0};
+std::atomic<int> g_outputs_created{0};
+
+int count_execute(imagefilter_t *, sn_image_t *)
+{
+    g_own_runs++;
+    return 0;
+}
+
+int grow_execute(imagefilter_t *, sn_image_t *image)
+{
+    g_own_runs++;
+    return sn_image_resize(image, 65536, 1);
+}
+
+void count_created(int stage, int, const char *)
+{
+    if (stage == OUTPUTFILE_STAGE_CREATED)
+        g_outputs_created++;
+}
+
+/* A result the output format cannot hold (a 65536 x 1 JPEG; 10000 % x 1 %
+ * of a 4000 x 3000 photo, 400000 x 30) is a failed write that names the
+ * format. It is judged from the filters' settings before any of them runs,
+ * or, for a chain whose size cannot be told, from the picture they made;
+ * either way before the output's file is made, so nothing is written and
+ * the source stays with delete source on. A format that holds the size
+ * writes it. */
+TEST_F(PhotoBatch, AResultTheFormatCannotHoldIsRefusedBeforeAnyFileIsMade)
+{
+    const std::string big = dir_.file("big.png");
+    ASSERT_EQ(zvtest::run("convert -size 4000x3000 xc:gray50 " + zvtest::quote(big)), 0);
+    const struct Case {
+        const char *name;
+        bool big;                   /* the 4000 x 3000 photo, else 9 x 7 */
+        const char *width, *height; /* the resize; null: the filter "grow" */
+        int format;
+        const char *ext;
+        int written_width, written_height; /* 0: refused */
+        int own_runs;
+    } cases[] = {
+        {"jpeg", false, "65536px", "1px", SN_IMAGE_FORMAT_JPEG, ".jpg", 0, 0, 0},
+        {"jpeg tall", false, "1px", "65501px", SN_IMAGE_FORMAT_JPEG, ".jpg", 0, 0, 0},
+        {"percent", true, "10000%", "1%", SN_IMAGE_FORMAT_JPEG, ".jpg", 0, 0, 0},
+        {"gif", false, "65536px", "1px", SN_IMAGE_FORMAT_GIF, ".gif", 0, 0, 0},
+        {"png past", false, "1000001px", "1px", SN_IMAGE_FORMAT_PNG, ".png", 0, 0, 0},
+        {"png", false, "65536px", "1px", SN_IMAGE_FORMAT_PNG, ".png", 65536, 1, 1},
+        {"bmp", false, "65536px", "1px", SN_IMAGE_FORMAT_BMP, ".bmp", 65536, 1, 1},
+        {"told late", false, nullptr, nullptr, SN_IMAGE_FORMAT_JPEG, ".jpg", 0, 0, 1},
+    };
+    struct CreatedHook {
+        CreatedHook()
+        {
+            outputfile_race_hook = count_created;
+        }
+        ~CreatedHook()
+        {
+            outputfile_race_hook = nullptr;
+        }
+    } hook;
+    config()->delete_source = 1;
+    const std::string photo = dir_.file("src/photo.png");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zvtest::write_file(photo, c.big ? zvtest::read_file(big) : fixture_png()));
+        fileman_clear(photobatch_get_fileman(batch_));
+        add(photo);
+        config()->format = c.format;
+        imagefilter_t counted = {"flip", nullptr, count_execute, nullptr, nullptr};
+        imagefilter_t grow = {"grow", nullptr, grow_execute, nullptr, nullptr};
+        imagefilter_t *resize = imagefilter_create("resize");
+        ASSERT_NE(resize, nullptr);
+        if (c.width) {
+            const char *keys[] = {"width", "height", nullptr};
+            const char *values[] = {c.width, c.height, nullptr};
+            ASSERT_EQ(imagefilter_set_settings(resize, keys, values), 0);
+            rec_.set_filters({&counted, resize});
+        } else {
+            rec_.set_filters({&grow});
+        }
+        g_own_runs = 0;
+        g_outputs_created = 0;
+        rec_.clear();
+        zvtest::LogCapture log;
+        std::vector<Event> events = run_all(std::chrono::seconds(120));
+        rec_.set_filters({});
+        imagefilter_destroy(resize);
+
+        const std::string output = out_ + "/photo" + c.ext;
+        EXPECT_EQ(g_own_runs.load(), c.own_runs);
+        if (c.written_width) {
+            EXPECT_EQ(events, (std::vector<Event>{ev(1, 0), begins(photo), written(photo, output),
+                                                  ev(3, 1)}));
+            EXPECT_TRUE(decodes_to(output, c.format, c.written_width, c.written_height));
+            EXPECT_FALSE(zvtest::file_exists(photo));
+            EXPECT_EQ(g_outputs_created.load(), 1);
+            unlink(output.c_str());
+            continue;
+        }
+        EXPECT_EQ(events, (std::vector<Event>{
+                              ev(1, 0), begins(photo),
+                              failed(PHOTOBATCH_FAILED_WRITE_SIZE(c.format), output), ev(3, 1)}));
+        EXPECT_EQ(g_outputs_created.load(), 0);
+        EXPECT_EQ(folder_names(out_), std::vector<std::string>{});
+        EXPECT_TRUE(zvtest::file_exists(photo));
+        EXPECT_TRUE(log.contains(c.own_runs ? "output size FAILED!" : "predicted size FAILED!"));
+    }
+}
+
 /* The folder was used by its path for every file: replaced by a link
  * mid-run, the rest of the outputs went to the link's target. */
 TEST_F(PhotoBatch, AnOutputFolderSwappedForALinkMidRunGetsNothingAtTheTarget)

@@ -104,6 +104,11 @@
     </message>
     <message>
         <location filename="../../app/fmainprocess.cpp"/>
+        <source>%1 holds at most %2 pixels a side</source>
+        <translation>%1 fasst höchstens %2 Pixel je Seite</translation>
+    </message>
+    <message>
+        <location filename="../../app/fmainprocess.cpp"/>
         <source>a filter failed</source>
         <translation>ein Filter ist fehlgeschlagen</translation>
     </message>

@@ -1,8 +1,8 @@
 /*
  * TIFF codec: files made by ImageMagick decode as ImageMagick decodes them
  * (alpha kinds included), grey with alpha keeps the file's own alpha at 8 and
- * 16 bits, written files read back losslessly, and damaged files (a cut
- * colour map among them) fail cleanly.
+ * 16 bits, written files read back losslessly, rows of any width among
+ * them, and damaged files (a cut colour map among them) fail cleanly.
  */
 #include "image/sn_image.h"
 #include "zv_test.h"
@@ -393,6 +393,34 @@ TEST_F(TiffTest, WritesLosslessLittleEndianFiles)
         sn_image_destroy(back);
         sn_image_destroy(image);
     }
+}
+
+/* A row wider than the block the writer lends libtiff (1 MiB) goes out in
+ * pieces: libtiff's own reading of the file finds every row whole. */
+TEST_F(TiffTest, RowsWiderThanTheWritersBlockAreWrittenWhole)
+{
+    const int width = 300000, height = 3;
+    sn_image_t *image = pattern(width, height, true);
+    ASSERT_NE(nullptr, image);
+    std::string path = dir.file("wide.tif");
+    ASSERT_EQ(0, sn_image_save(image, path.c_str(), SN_IMAGE_FORMAT_TIFF, nullptr));
+    TIFF *tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(nullptr, tif);
+    std::vector<uint8_t> row((size_t)TIFFScanlineSize(tif));
+    ASSERT_EQ((size_t)width * 4, row.size());
+    int bad = 0;
+    for (int y = 0; y < height; y++) {
+        ASSERT_EQ(1, TIFFReadScanline(tif, row.data(), (uint32_t)y, 0));
+        const uint32_t *in = image->frames[0].rows[y];
+        for (int x = 0; x < width; x++) {
+            const uint8_t *p = &row[(size_t)x * 4];
+            bad += p[0] != SN_PIXEL_R(in[x]) || p[1] != SN_PIXEL_G(in[x]) ||
+                   p[2] != SN_PIXEL_B(in[x]) || p[3] != SN_PIXEL_A(in[x]);
+        }
+    }
+    EXPECT_EQ(0, bad);
+    TIFFClose(tif);
+    sn_image_destroy(image);
 }
 
 TEST_F(TiffTest, FailedWritesLeaveNoFile)

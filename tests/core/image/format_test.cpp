@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -311,6 +313,80 @@ TEST_F(FormatTest, SavingWithoutAWriterFails)
     /* An image without a frame has nothing to write. */
     image_ptr empty(sn_image_create(3, 2, 1));
     EXPECT_EQ(sn_image_save(empty.get(), dir.file("x.bmp").c_str(), 0, nullptr), -1);
+}
+
+/* Each writer's side limit: a picture at the limit is written and loads
+ * back at its size; one pixel more on either side is refused by the save
+ * before the writer runs, with a line that names the limit, and nothing is
+ * written, neither into the caller's descriptor nor at a path. BMP and TIFF
+ * have no limit below the frame cap: a side past every other format's is
+ * written. */
+TEST_F(FormatTest, EachFormatsSideLimitIsCheckedBeforeWriting)
+{
+    const struct Case {
+        int format;
+        const char *name;
+        int limit; /* 0: none of its own */
+    } cases[] = {
+        {SN_IMAGE_FORMAT_BMP, "BMP", 0},     {SN_IMAGE_FORMAT_JPEG, "JPG", 65500},
+        {SN_IMAGE_FORMAT_GIF, "GIF", 65535}, {SN_IMAGE_FORMAT_PNG, "PNG", 1000000},
+        {SN_IMAGE_FORMAT_TIFF, "TIFF", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int side = c.limit ? c.limit : 1000001;
+        const std::string path = dir.file(std::string("at_limit.") + c.name);
+        {
+            image_ptr wide = white_image(side, 1);
+            ASSERT_TRUE(wide);
+            ASSERT_EQ(sn_image_save(wide.get(), path.c_str(), c.format, nullptr), 0);
+        }
+        image_ptr back(sn_image_create_from_file(path.c_str(), -1));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->format, c.format);
+        EXPECT_EQ(back->width, side);
+        EXPECT_EQ(back->height, 1);
+        EXPECT_EQ(sn_image_format_holds(c.format, side, side), 1);
+        if (!c.limit) {
+            EXPECT_EQ(sn_image_format_max_side(c.format), INT_MAX);
+            continue;
+        }
+        EXPECT_EQ(sn_image_format_max_side(c.format), c.limit);
+        const int over[][2] = {{c.limit + 1, 1}, {1, c.limit + 1}};
+        for (const auto &size : over) {
+            SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+            EXPECT_EQ(sn_image_format_holds(c.format, size[0], size[1]), 0);
+            image_ptr image = white_image(size[0], size[1]);
+            ASSERT_TRUE(image);
+            const std::string name = dir.file(std::string("over.") + c.name);
+            char line[512];
+            snprintf(line, sizeof line,
+                     "image size FAILED! width:%d, height:%d, %s holds at most %d pixels a side, "
+                     "file:%s\n",
+                     size[0], size[1], c.name, c.limit, name.c_str());
+            zvtest::LogCapture log;
+            int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(sn_image_save_fd(image.get(), fd, name.c_str(), c.format, nullptr), -1);
+            struct stat st;
+            ASSERT_EQ(fstat(fd, &st), 0);
+            EXPECT_EQ(st.st_size, 0);
+            close(fd);
+            unlink(name.c_str());
+            EXPECT_TRUE(log.contains(std::string("[sn_image_save_fd]")));
+            EXPECT_TRUE(log.contains(line));
+            log.clear();
+            EXPECT_EQ(sn_image_save(image.get(), name.c_str(), c.format, nullptr), -1);
+            EXPECT_FALSE(zvtest::file_exists(name));
+            EXPECT_TRUE(log.contains(std::string("[sn_image_save]")));
+            EXPECT_TRUE(log.contains(line));
+            /* Refused once, where it was found: no writer was reached. */
+            EXPECT_EQ(log.lines().size(), 1u);
+        }
+    }
+    /* An id without a writer has no limit to tell; its save fails anyway. */
+    EXPECT_EQ(sn_image_format_max_side(SN_IMAGE_FORMAT_TGA), 0);
+    EXPECT_EQ(sn_image_format_holds(SN_IMAGE_FORMAT_TGA, INT64_MAX, 1), 1);
 }
 
 TEST_F(FormatTest, InMemoryFormat)
