@@ -351,22 +351,24 @@ bool within_budget(preview_t *preview, int stage, size_t bytes)
     return kept_bytes(preview) - preview->stage_bytes[stage] <= room;
 }
 
-/* The bytes of the stage that filter will make of input, told from its
- * settings (0 when its kind cannot tell: the stage is then judged once it
- * is made). */
-size_t predicted_bytes(const imagefilter_t *filter, const sn_image_t *input)
+/* The bytes a stage holds at once while filter makes it of input, told from
+ * the filter's settings: the copy of its input, and the largest frame the
+ * filter makes beside it (none for a kind that works in place). Only the
+ * copy when the kind cannot tell: the stage is then judged once it is made.
+ * SIZE_MAX when the sizes do not fit a size_t. */
+size_t stage_need_bytes(const imagefilter_t *filter, const sn_image_t *input)
 {
-    size_t frames = 0;
-    for (int i = 0; i < input->frame_count; i++)
-        if (input->frames[i].rows)
-            frames++;
+    const size_t copy = stage_image_bytes(input);
     int64_t width = input->width, height = input->height, most = 0;
-    if (!filter || frames == 0 || imagefilter_predict_size(filter, &width, &height, &most) != 0)
-        return 0;
-    size_t bytes;
-    if (sn_size_mul((size_t)width * (size_t)height, 4 * frames, &bytes) != 0)
+    if (!filter || copy == 0 || imagefilter_predict_size(filter, &width, &height, &most) != 0)
+        return copy;
+    const int64_t pixels = (int64_t)input->width * input->height;
+    if (width == input->width && height == input->height && most <= pixels)
+        return copy;
+    size_t made;
+    if (sn_size_mul((size_t)most, copy / (size_t)pixels, &made) != 0 || made > SIZE_MAX - copy)
         return SIZE_MAX;
-    return bytes;
+    return copy + made;
 }
 
 /* Records that stage is stored: it extends the valid prefix when nothing
@@ -512,10 +514,9 @@ void run(preview_t *preview, char *path, int index)
             continue;
         }
         const sn_image_t *input = preview->images[stage - 1];
-        /* The copy and the stage it becomes must both fit the budget beside
-         * the others, judged from their sizes before either is made. */
-        if (!within_budget(preview, stage, stage_image_bytes(input)) ||
-            !within_budget(preview, stage, predicted_bytes(filters[stage - 1], input))) {
+        /* What the stage holds while it is made must fit the budget beside
+         * the others, judged from the sizes before any of it is made. */
+        if (!within_budget(preview, stage, stage_need_bytes(filters[stage - 1], input))) {
             sn_log(3, NULL, "preview_proc", __LINE__,
                    "stage %d over the memory budget FAILED! kept:%zu, budget:%zu\n", stage,
                    kept_bytes(preview), preview->memory_budget);

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/sn_thread.h"
 #include "filter/imagefilter.h"
 #include "preview.h"
 #include "stagebound.h"
@@ -721,6 +722,62 @@ TEST_F(PreviewTest, StagePastTheBoundShowsThePictureItWasGiven)
     ASSERT_NE(nullptr, result);
     EXPECT_GT(result->width, 128); // the turn and the enlargement were made
     preview_unlock_image(preview);
+    // A refused stage costs no copy: it is the very picture before it.
+    sn_thread_mutex_lock(preview->mutex);
+    EXPECT_EQ(preview->images[0], preview->images[1]);
+    EXPECT_EQ(preview->images[3], preview->images[4]);
+    sn_thread_mutex_unlock(preview->mutex);
+    EXPECT_EQ(0u, preview->stage_bytes[1]);
+    EXPECT_EQ(0u, preview->stage_bytes[4]);
+
+    // The stage a refused one borrowed from is made again: the borrower is
+    // made again after it, never left with the old picture.
+    owner.set_op(2, {"resize", {"width", "height"}, {"50%", "50%"}});
+    preview_invalidate(preview, 3, 0);
+    ASSERT_NE(0u, owner.wait_for({2, 0, 6}, end));
+    const std::vector<Op> made2 = {owner.ops[1], owner.ops[2], owner.ops[4]};
+    sn_image_t *want = expected_stage(path, made2, 2);
+    sn_thread_mutex_lock(preview->mutex);
+    EXPECT_EQ(preview->images[3], preview->images[4]);
+    EXPECT_TRUE(same_pixels(want, preview->images[4]));
+    sn_thread_mutex_unlock(preview->mutex);
+    sn_image_destroy(want);
+}
+
+/* What a stage holds while it is made is judged from its settings before it
+ * is made: an enlargement that would not fit the memory budget beside the
+ * stages kept is never made, and the run ends there as for a failed copy. */
+TEST_F(PreviewTest, MemoryBudgetIsJudgedBeforeTheStageIsMade)
+{
+    owner.ops = {{"negative", {}, {}},
+                 {"resize", {"width", "height"}, {"400%", "400%"}},
+                 {"negative", {}, {}}};
+    add_file(write_bmp(dir, "a.bmp", 16, 16)); /* 1024 bytes a stage, 16384 enlarged */
+    select(0);
+    std::atomic<size_t> peak{0};
+    owner.hook = [&](const Event &e) { // on the worker, whose allocations it sees
+        if (e.event == 3 && e.value1 == 2)
+            sn_image_frame_peak_reset();
+        if (e.event == 2 && e.value1 == 1 && e.value2 == 2)
+            peak.store(sn_image_frame_peak());
+    };
+    preview = preview_create(&Owner::notify, &Owner::filters, &owner);
+    ASSERT_NE(nullptr, preview);
+    preview->memory_budget = 8 * 1024;
+    zvtest::LogCapture log;
+    ASSERT_EQ(0, preview_enable(preview));
+    preview_set_stage(preview, 65);
+    const size_t end = owner.wait_for({2, 0, 2});
+    ASSERT_NE(0u, end);
+    EXPECT_EQ((Event{2, 1, 2}), owner.at(end - 2));
+    EXPECT_TRUE(log.contains("stage 2 over the memory budget FAILED!"));
+    EXPECT_LT(peak.load(), 64u * 64u);
+    expect_no_stage(preview, 2);
+    int shown = -3;
+    sn_image_t *image = preview_lock_shown(preview, 3, &shown, nullptr);
+    ASSERT_NE(nullptr, image);
+    preview_unlock_image(preview);
+    EXPECT_EQ(1, shown);
 }
 
 /* What the display is given for a stage: the stage while it stands; nothing

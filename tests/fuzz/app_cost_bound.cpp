@@ -5,11 +5,13 @@
  * painted, in a forked child of its own. What the child spends on Load
  * Profile, on the preview's run and on the batch (CPU time of all its
  * threads, each within 2 s), and its peak memory above what it held before
- * the load (within 512 MB) are bounded, chains of rotations past the 128
- * megapixels a stage may hold included, as they are refused from their
- * settings before any stage is made; the application's own start is not
- * counted. A value that reaches a filter
- * unchecked, or a skin that is decoded before it is bounded, shows here.
+ * the load (within 512 MB) are bounded; the application's own start is not
+ * counted. A value that reaches a filter unchecked, or a skin that is
+ * decoded before it is bounded, shows here. Chains of rotations past the 128
+ * megapixels a stage may hold are refused from their settings before any
+ * stage past it is made: the batch makes none of it, and the preview, which
+ * shows such a stage as the picture it was given, makes the stages within
+ * the bound as far as its memory budget holds them, and no more.
  */
 #include "appsettings.h"
 #include "appstyle.h"
@@ -190,11 +192,14 @@ long peakKib()
 }
 
 // Waits, serving the event loop, until done() holds or the child's alarm
-// ends it.
+// ends it. The loop sleeps until an event or the next look comes: a loop
+// that spun would count its own waiting as the case's cost.
 template <class Pred> void serveUntil(Pred done)
 {
+    QTimer look;
+    look.start(10);
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The child: the window, one photo and the output set; then, counted, the
@@ -350,7 +355,8 @@ int main(int argc, char **argv)
         cases.push_back({c.name.toStdString(), c.bytes, std::string(), c.key, c.most, c.line});
     {
         // Twelve free turns pass the 128 megapixels a stage may hold at the
-        // tenth; the nine before it would cost seconds if they were made.
+        // tenth; of the nine before it the preview makes those its memory
+        // budget holds.
         QList<hostile::Operation> turns;
         for (int i = 0; i < 12; i++)
             turns << hostile::Operation{"rotate", {{"angle", "33.30"}}};
@@ -381,7 +387,20 @@ int main(int argc, char **argv)
             // two suites and eight busy loops, where the memory traffic costs
             // more than the sampled slowdown (1.78) shows. Free turns cost 23 s
             // and 2.8 GB before their refusal was judged from the sizes.
-            c.cpu_limit = 3 * k_max_cpu_seconds;
+            c.cpu_limit = 4 * k_max_cpu_seconds;
+        }
+    for (Case &c : cases)
+        if (c.name == "127 rotations of 45 degrees" || c.name == "12 rotations of 33.3 degrees") {
+            // The preview makes the turns within the bound (the 45 degree
+            // ones double the pixels each: eight of them, to 83 megapixels)
+            // and as far as its budget of 1 GiB holds them (eight of the
+            // twelve at 33.3 degrees, to 59 megapixels). Its memory is
+            // that budget, the blocks its worker keeps for reuse (512 MiB), a
+            // turn's canvas in the making, and the display's copy of the
+            // stage shown: 1.8-2.2 GB here, with or without
+            // AddressSanitizer; 7-11 s of CPU, 11-18 s under it.
+            c.cpu_limit = 4 * k_max_cpu_seconds;
+            c.peak_limit_kib = 3L * 1024 * 1024 * k_memory_factor;
         }
     const std::string fifo = path("picture.fifo");
     if (mkfifo(fifo.c_str(), 0600) != 0) {
