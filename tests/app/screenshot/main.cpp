@@ -286,7 +286,8 @@ template <class Pred> static bool settleUntil(Pred done, int ms)
 }
 
 // The window at work: Step 2 with a pipeline and its preview, and Step 4
-// after a finished run whose log holds a red failure line.
+// after a finished run whose log holds red failure lines (a photo that does
+// not load, and one whose result the output format cannot hold).
 static void filled(FMain &window, const QString &folder)
 {
     const QString photos = folder + QStringLiteral("/photos");
@@ -296,9 +297,11 @@ static void filled(FMain &window, const QString &folder)
     writePhoto(photos + QStringLiteral("/harbour.jpg"), 640, 480, SN_IMAGE_FORMAT_JPEG);
     writePhoto(photos + QStringLiteral("/lighthouse.png"), 480, 360, SN_IMAGE_FORMAT_PNG);
     writePhoto(photos + QStringLiteral("/meadow.tif"), 400, 300, SN_IMAGE_FORMAT_TIFF);
+    // Halved, still wider than a PNG holds: the log says so.
+    writePhoto(photos + QStringLiteral("/lake_panorama.bmp"), 2000002, 1, SN_IMAGE_FORMAT_BMP);
     QFile broken(photos + QStringLiteral("/kayak.jpg"));
     if (broken.open(QIODevice::WriteOnly))
-        broken.write("\xFF\xD8\xFF\xE0 not a photo", 18);
+        broken.write(QByteArray("\xFF\xD8\xFF\xE0 not a photo"));
     broken.close();
 
     Dialogs::hooks().existingDirectory = [photos](QWidget *, const QString &, const QString &,
@@ -316,7 +319,9 @@ static void filled(FMain &window, const QString &folder)
     flow->insertOperation("resize", 0, &resize);
     flow->insertOperation("stamp_text", 1, nullptr);
     bool shown = false;
-    QObject::connect(flow, &FMainWorkflow::previewChanged, [&shown](int) { shown = true; });
+    // Let go of before shown goes: the page asks for stages long after.
+    const QMetaObject::Connection showing =
+        QObject::connect(flow, &FMainWorkflow::previewChanged, [&shown](int) { shown = true; });
     // A stamp without text draws nothing: give it one.
     QLineEdit *text =
         flow->operations()[1]->widget()->findChild<QLineEdit *>(QStringLiteral("edtText"));
@@ -325,6 +330,7 @@ static void filled(FMain &window, const QString &folder)
     window.tabWidget()->setCurrentIndex(1);
     if (!settleUntil([&shown] { return shown; }, 10000))
         std::fprintf(stderr, "screenshot: the preview did not come\n");
+    QObject::disconnect(showing);
     shoot(&window, "main_step2_pipeline");
 
     outputconfig_t *c = photobatch_get_outputconfig(photobatch_get_instance());
