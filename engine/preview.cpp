@@ -486,9 +486,8 @@ void run(preview_t *preview, char *path, int index)
      * fails does; the stages after it go on from that picture. */
     const size_t bound = stage_bytes_bound(preview->stage_bytes[0]);
     bool past[PREVIEW_MAX_STAGE] = {};
-    int64_t walked_width, walked_height;
     stage_walk(filters, count < PREVIEW_MAX_STAGE ? count : PREVIEW_MAX_STAGE, preview->images[0],
-               bound, "preview_proc", past, &walked_width, &walked_height);
+               bound, "preview_proc", past, nullptr, nullptr);
     while (stage <= count && stage <= preview->wanted.load(std::memory_order_acquire) &&
            stage <= PREVIEW_MAX_STAGE) {
         sn_image_destroy(replaced);

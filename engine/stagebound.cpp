@@ -83,12 +83,18 @@ int stage_first_past_bound(const QList<imagefilter_t *> &filters, int last, cons
 int stage_walk(const QList<imagefilter_t *> &filters, int last, const sn_image_t *image,
                size_t bound, const char *function, bool *past, int64_t *width, int64_t *height)
 {
-    if (!image || !function || !past || !width || !height) {
+    if (!image || !function || !past) {
         sn_log(4, NULL, "stage_walk", __LINE__, "argument is null\n");
         return -1;
     }
     int first;
-    return walk_stages(filters, last, image, bound, function, past, &first, width, height);
+    int64_t w, h;
+    const int told = walk_stages(filters, last, image, bound, function, past, &first, &w, &h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return told;
 }
 
 int stage_final_size(const QList<imagefilter_t *> &filters, const sn_image_t *image, int64_t *width,

@@ -50,8 +50,8 @@ int stage_first_past_bound(const QList<imagefilter_t *> &filters, int last, cons
  * the picture as it was given, as a refused filter does, and the walk goes
  * on: past[k] (past holds last entries) is set for each stage k + 1 past the
  * bound, each logged under function. Returns the number of stages told (a
- * filter whose size cannot be told ends the walk), with *width x *height the
- * picture's size after them; -1 for a null argument. */
+ * filter whose size cannot be told ends the walk), with *width x *height (each
+ * may be null) the picture's size after them; -1 for a null argument. */
 int stage_walk(const QList<imagefilter_t *> &filters, int last, const sn_image_t *image,
                size_t bound, const char *function, bool *past, int64_t *width, int64_t *height);
 
