@@ -36,9 +36,12 @@ static const int k_copierNice = 10;
 // The stage's pixels made straight in the pixmap's own format, so that the
 // pixmap takes them as they are; a null image, logged, when the stage is too
 // large for a QImage. Called with the preview mutex held.
-static QImage copyStage(const sn_image_t *stage, int index, QImage spare, bool inBands)
+static QImage copyStage(const sn_image_t *stage, int index, QImage spare, bool inBands,
+                        const std::atomic<bool> *dropped = nullptr)
 {
-    QImage image = snImageToQImage(stage, SnImageUse::Display, std::move(spare), inBands);
+    QImage image = snImageToQImage(stage, SnImageUse::Display, std::move(spare), inBands, dropped);
+    if (dropped && dropped->load(std::memory_order_acquire))
+        return QImage();
     if (image.isNull())
         sn_log(3, NULL, "QWidgetPreview::on_previewChange", __LINE__,
                "stage %d image %dx%d FAILED!\n", index, stage->width, stage->height);
@@ -64,14 +67,17 @@ QWidgetPreview::~QWidgetPreview()
 void QWidgetPreview::setPreview(preview_t *preview)
 {
     // What was asked of the old engine is neither copied nor shown, and a
-    // copy in hand ends before the engine can be freed.
+    // copy in hand is dropped before the engine can be freed: at the exit
+    // the conversion of a large stage would otherwise hold the program.
     m_latest++;
+    m_dropCopy.store(true, std::memory_order_release);
     std::unique_lock<std::mutex> lock(m_copyMutex);
     m_wanted = false;
     m_wantedCopy = Copy();
     m_copyWake.wait(lock, [this]() { return !m_copying; });
     m_doneCopy = Copy();
     m_preview = preview;
+    m_dropCopy.store(false, std::memory_order_release);
 }
 
 void QWidgetPreview::copierLoop()
@@ -92,7 +98,7 @@ void QWidgetPreview::copierLoop()
         lock.unlock();
         sn_image_t *stage = preview_lock_shown(copy.preview, copy.index, &copy.shown, &copy.source);
         if (stage) {
-            copy.image = copyStage(stage, copy.shown, std::move(copy.image), false);
+            copy.image = copyStage(stage, copy.shown, std::move(copy.image), false, &m_dropCopy);
             preview_unlock_image(copy.preview);
             if (copy.image.isNull())
                 copy.shown = PREVIEW_SHOW_NONE;

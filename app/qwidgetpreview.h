@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -83,6 +84,9 @@ private:
     bool m_copying = false;
     Copy m_doneCopy;
     bool m_quit = false;
+    // Set while the display lets go of its engine: a copy in hand is dropped
+    // between two slices of rows rather than finished.
+    std::atomic<bool> m_dropCopy{false};
     std::thread m_copier;
 };
 

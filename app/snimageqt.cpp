@@ -19,6 +19,9 @@ namespace
 // Below this many pixels a thread costs more than it saves.
 const size_t k_pixelsPerThread = 1u << 20;
 const int k_maxThreads = 8;
+// Rows converted between two looks at the caller's drop word: a few
+// milliseconds of a wide picture.
+const int k_sliceRows = 64;
 
 enum class Kind { Opaque, Straight, Premultiplied };
 
@@ -50,7 +53,8 @@ void convertBand(const Band &band)
 
 } // namespace
 
-QImage snImageToQImage(const sn_image_t *image, SnImageUse use, QImage spare, bool inBands)
+QImage snImageToQImage(const sn_image_t *image, SnImageUse use, QImage spare, bool inBands,
+                       const std::atomic<bool> *dropped)
 {
     if (!image || image->width <= 0 || image->height <= 0 || image->frame_count < 1)
         return QImage();
@@ -86,7 +90,16 @@ QImage snImageToQImage(const sn_image_t *image, SnImageUse use, QImage spare, bo
     const int count = (int)std::min<size_t>(
         {wanted, (size_t)std::max(1, std::min(pool->maxThreadCount(), k_maxThreads)), height});
     if (count <= 1 || !inBands) {
-        convertBand(whole);
+        // In slices, so that a caller that lets go of the picture (the
+        // display at the exit) does not wait for the whole of a large one.
+        Band slice = whole;
+        for (int first = 0; first < image->height; first += k_sliceRows) {
+            if (dropped && dropped->load(std::memory_order_acquire))
+                return QImage();
+            slice.first = first;
+            slice.last = std::min(image->height, first + k_sliceRows);
+            convertBand(slice);
+        }
         return picture;
     }
     // A band that finds no free thread in the pool is converted here, after

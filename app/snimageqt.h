@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <atomic>
+
 struct sn_image;
 typedef struct sn_image sn_image_t;
 
@@ -22,8 +24,10 @@ enum class SnImageUse {
 // cannot hold them. Large pictures are converted in bands on Qt's thread pool
 // unless inBands is false (a caller that works beside the interface leaves
 // the cores to it). A spare of the right size and format that nothing else
-// shares is filled in place of a new picture.
+// shares is filled in place of a new picture. Such a caller may also give a
+// word that, once set, drops the conversion between two slices of rows: a
+// null QImage then.
 QImage snImageToQImage(const sn_image_t *image, SnImageUse use, QImage spare = QImage(),
-                       bool inBands = true);
+                       bool inBands = true, const std::atomic<bool> *dropped = nullptr);
 
 #endif

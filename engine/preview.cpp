@@ -351,24 +351,32 @@ bool within_budget(preview_t *preview, int stage, size_t bytes)
     return kept_bytes(preview) - preview->stage_bytes[stage] <= room;
 }
 
-/* The bytes a stage holds at once while filter makes it of input, told from
- * the filter's settings: the copy of its input, and the largest frame the
- * filter makes beside it (none for a kind that works in place). Only the
- * copy when the kind cannot tell: the stage is then judged once it is made.
- * SIZE_MAX when the sizes do not fit a size_t. */
-size_t stage_need_bytes(const imagefilter_t *filter, const sn_image_t *input)
+/* What making a stage of input with filter needs, told from the filter's
+ * settings: *kept, the larger of the copy of its input and the stage it
+ * becomes, which stands beside the stages kept; *making, the copy and the
+ * largest frame the filter makes beside it (none for a kind that works in
+ * place), which the stage holds at once while it is made. Only the copy when
+ * the kind cannot tell: the stage is then judged once it is made. SIZE_MAX
+ * for sizes that do not fit a size_t. */
+void stage_needs(const imagefilter_t *filter, const sn_image_t *input, size_t *kept, size_t *making)
 {
     const size_t copy = stage_image_bytes(input);
+    *kept = *making = copy;
     int64_t width = input->width, height = input->height, most = 0;
     if (!filter || copy == 0 || imagefilter_predict_size(filter, &width, &height, &most) != 0)
-        return copy;
-    const int64_t pixels = (int64_t)input->width * input->height;
-    if (width == input->width && height == input->height && most <= pixels)
-        return copy;
-    size_t made;
-    if (sn_size_mul((size_t)most, copy / (size_t)pixels, &made) != 0 || made > SIZE_MAX - copy)
-        return SIZE_MAX;
-    return copy + made;
+        return;
+    const size_t per_pixel = copy / ((size_t)input->width * (size_t)input->height);
+    size_t result, made;
+    if (sn_size_mul((size_t)width * (size_t)height, per_pixel, &result) != 0 ||
+        sn_size_mul((size_t)most, per_pixel, &made) != 0 || made > SIZE_MAX - copy) {
+        *kept = *making = SIZE_MAX;
+        return;
+    }
+    if (result > copy)
+        *kept = result;
+    if (width != input->width || height != input->height ||
+        most > (int64_t)input->width * input->height)
+        *making = copy + made;
 }
 
 /* Records that stage is stored: it extends the valid prefix when nothing
@@ -513,9 +521,12 @@ void run(preview_t *preview, char *path, int index)
             continue;
         }
         const sn_image_t *input = preview->images[stage - 1];
-        /* What the stage holds while it is made must fit the budget beside
-         * the others, judged from the sizes before any of it is made. */
-        if (!within_budget(preview, stage, stage_need_bytes(filters[stage - 1], input))) {
+        /* Judged from the sizes before any of it is made: the stage must fit
+         * the budget beside the others, and what it holds while it is made
+         * must fit the budget on its own. */
+        size_t kept, making;
+        stage_needs(filters[stage - 1], input, &kept, &making);
+        if (making > preview->memory_budget || !within_budget(preview, stage, kept)) {
             sn_log(3, NULL, "preview_proc", __LINE__,
                    "stage %d over the memory budget FAILED! kept:%zu, budget:%zu\n", stage,
                    kept_bytes(preview), preview->memory_budget);

@@ -43,6 +43,7 @@ private slots:
     void aBusyPoolLeavesTheBandsToTheCaller();
     void spareIsWrittenOverOnlyWhenUnshared();
     void noPixelsGiveANullImage();
+    void aDroppedConversionGivesNothing();
 };
 
 void SnImageQtTest::formatsAndPixels_data()
@@ -155,6 +156,22 @@ void SnImageQtTest::noPixelsGiveANullImage()
     QVERIFY(snImageToQImage(huge, SnImageUse::Exact).isNull());
     huge->frames[0].rows = nullptr;
     sn_image_destroy(huge);
+}
+
+// A caller working beside the interface converts in slices of rows and may
+// drop the picture between two of them.
+void SnImageQtTest::aDroppedConversionGivesNothing()
+{
+    sn_image_t *image = makeImage(7, 130, false);
+    QVERIFY(image);
+    std::atomic<bool> dropped{false};
+    const QImage picture = snImageToQImage(image, SnImageUse::Display, QImage(), false, &dropped);
+    QCOMPARE(picture.size(), QSize(7, 130));
+    for (int y : {0, 63, 64, 127, 128, 129})
+        QCOMPARE(picture.pixel(6, y), expected(image, 6, y));
+    dropped.store(true);
+    QVERIFY(snImageToQImage(image, SnImageUse::Display, QImage(), false, &dropped).isNull());
+    sn_image_destroy(image);
 }
 
 QTEST_MAIN(SnImageQtTest)

@@ -391,14 +391,14 @@ int main(int argc, char **argv)
         }
     for (Case &c : cases)
         if (c.name == "127 rotations of 45 degrees" || c.name == "12 rotations of 33.3 degrees") {
-            // The preview makes the turns within the bound (the 45 degree
-            // ones double the pixels each: eight of them, to 83 megapixels)
-            // and as far as its budget of 1 GiB holds them (eight of the
-            // twelve at 33.3 degrees, to 59 megapixels). Its memory is
-            // that budget, the blocks its worker keeps for reuse (512 MiB), a
-            // turn's canvas in the making, and the display's copy of the
-            // stage shown: 1.8-2.2 GB here, with or without
-            // AddressSanitizer; 7-11 s of CPU, 11-18 s under it.
+            // The preview makes the turns within the bound, as far as its
+            // budget of 1 GiB holds them: the 45 degree ones double the
+            // pixels each, eight of them to 83 megapixels; nine of the twelve
+            // at 33.3 degrees, to 113. Its memory is that budget, a turn's
+            // copy and canvas in the making, the blocks its worker keeps for
+            // reuse (up to 512 MiB) and the display's copy of the stage
+            // shown: 2.1-2.7 GB here, with or without AddressSanitizer; 11-14 s
+            // of CPU (the harness asks for two runs), 16-18 s under it.
             c.cpu_limit = 4 * k_max_cpu_seconds;
             c.peak_limit_kib = 3L * 1024 * 1024 * k_memory_factor;
         }
