@@ -355,8 +355,8 @@ int main(int argc, char **argv)
         cases.push_back({c.name.toStdString(), c.bytes, std::string(), c.key, c.most, c.line});
     {
         // Twelve free turns pass the 128 megapixels a stage may hold at the
-        // tenth; of the nine before it the preview makes those its memory
-        // budget holds.
+        // tenth; the preview makes the nine before it, each within the
+        // bound, as far as its memory budget holds them.
         QList<hostile::Operation> turns;
         for (int i = 0; i < 12; i++)
             turns << hostile::Operation{"rotate", {{"angle", "33.30"}}};
@@ -387,20 +387,22 @@ int main(int argc, char **argv)
             // two suites and eight busy loops, where the memory traffic costs
             // more than the sampled slowdown (1.78) shows. Free turns cost 23 s
             // and 2.8 GB before their refusal was judged from the sizes.
-            c.cpu_limit = 4 * k_max_cpu_seconds;
+            c.cpu_limit = 3 * k_max_cpu_seconds;
         }
     for (Case &c : cases)
         if (c.name == "127 rotations of 45 degrees" || c.name == "12 rotations of 33.3 degrees") {
             // The preview makes the turns within the bound, as far as its
             // budget of 1 GiB holds them: the 45 degree ones double the
             // pixels each, eight of them to 83 megapixels; nine of the twelve
-            // at 33.3 degrees, to 113. Its memory is that budget, a turn's
-            // copy and canvas in the making, the blocks its worker keeps for
-            // reuse (up to 512 MiB) and the display's copy of the stage
-            // shown: 2.1-2.7 GB here, with or without AddressSanitizer; 11-14 s
-            // of CPU (the harness asks for two runs), 16-18 s under it.
+            // at 33.3 degrees, to 113. Its memory is bounded by that budget
+            // for the stages kept, the same again for a stage in the making
+            // (its copy and the turn's canvas), the blocks its worker keeps
+            // for reuse (512 MiB) and the display's copy of the stage shown
+            // (a stage, at most the budget): 4 GiB; 2.1-2.7 GB here, with or
+            // without AddressSanitizer. 11-14 s of CPU (the harness asks for
+            // two runs), 16-20 s under it beside a loaded machine.
             c.cpu_limit = 4 * k_max_cpu_seconds;
-            c.peak_limit_kib = 3L * 1024 * 1024 * k_memory_factor;
+            c.peak_limit_kib = 4L * 1024 * 1024 * k_memory_factor;
         }
     const std::string fifo = path("picture.fifo");
     if (mkfifo(fifo.c_str(), 0600) != 0) {
