@@ -264,11 +264,11 @@ int runCase(const Case &c, int index, const std::string &report)
         before = residentKib();
         start = cpuSeconds();
         // One preview run of the loaded pipeline: while the profile loads,
-        // each operation it inserts would restart the preview.
+        // each operation it inserts would restart the preview, and a run
+        // begun before the stages below are asked for would be made again.
         preview_t *preview = window.workflowPage()->previewEngine();
         preview_disable(preview);
         window.loadProfile(QString::fromStdString(profile));
-        preview_enable(preview);
         if (!keptInRange(window, c))
             return 25;
         // Load Profile, the preview's run and the batch's are bounded each.
@@ -279,6 +279,7 @@ int runCase(const Case &c, int index, const std::string &report)
         window.workflowPage()->updatePreviewFile();
         preview_set_stage(preview, PREVIEW_MAX_STAGE);
         preview_invalidate(preview, 0, 0);
+        preview_enable(preview);
         serveUntil([&] {
             return preview->runs_begun.load() > begun && preview_wait_idle(preview, 0) == 0;
         });
@@ -398,10 +399,12 @@ int main(int argc, char **argv)
             // for the stages kept, the same again for a stage in the making
             // (its copy and the turn's canvas), the blocks its worker keeps
             // for reuse (512 MiB) and the display's copy of the stage shown
-            // (a stage, at most the budget): 4 GiB; 2.1-2.7 GB here, with or
-            // without AddressSanitizer. 11-14 s of CPU (the harness asks for
-            // two runs), 16-20 s under it beside a loaded machine.
-            c.cpu_limit = 4 * k_max_cpu_seconds;
+            // (a stage, at most the budget): 4 GiB; 1.8-2.7 GB here, with or
+            // without AddressSanitizer. Their CPU does not follow the sampled
+            // slowdown (1.3 on a quiet machine, 2.5 while the case's own
+            // memory traffic slows the sampler): 6.5 and 8.7 s of it here,
+            // 11-12 s under AddressSanitizer.
+            c.cpu_limit = 6 * k_max_cpu_seconds;
             c.peak_limit_kib = 4L * 1024 * 1024 * k_memory_factor;
         }
     const std::string fifo = path("picture.fifo");
