@@ -61,8 +61,8 @@ namespace
 const int k_exit_files = 8;
 
 // The slow filters: free rotations (to and fro, so that the picture grows
-// little) of a photo sized so that one of them takes about this long here,
-// and at most this large.
+// little) of a photo sized so that one of them takes about this much CPU
+// time here, and at most this large.
 const int k_slow_rotations = 4;
 const double k_slow_rotation_target_ms = 5000;
 const long long k_slow_photo_max_pixels = 120LL * 1000 * 1000;
@@ -77,6 +77,18 @@ double monotonicMs()
 {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// The calling thread's CPU time in milliseconds. A turn timed by it is not
+// made shorter by a loaded machine, so that the slow photo is never sized
+// down by the load of the moment it is measured: a photo sized by the clock
+// beside a loaded machine turned in 1.8 s in a child run later, faster than
+// the sanitized program's exit (2.1 s).
+double threadCpuMs()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
@@ -312,9 +324,9 @@ double timeOneRotation(const std::string &path)
     const char *values[] = {"1", nullptr};
     double ms = -1;
     if (image && rotate && imagefilter_set_settings(rotate, keys, values) == 0) {
-        const double start = monotonicMs();
+        const double start = threadCpuMs();
         if (imagefilter_execute(rotate, image.get()) == 0)
-            ms = monotonicMs() - start;
+            ms = threadCpuMs() - start;
     }
     imagefilter_destroy(rotate);
     return ms;
@@ -826,7 +838,7 @@ private slots:
                  qPrintable(QStringLiteral("wait status %1: %2")
                                 .arg(status)
                                 .arg(QString::fromStdString(bytes(errors)))));
-        qInfo("exit %.0f ms; one rotation %.0f ms, %d of them", exitMs, m_rotationMs,
+        qInfo("exit %.0f ms; one rotation %.0f ms of CPU, %d of them", exitMs, m_rotationMs,
               k_slow_rotations);
         // Gone before the filters could have ended, and not held by the one at
         // work either: the worker was given up, not waited for. The exit is
