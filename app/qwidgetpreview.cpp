@@ -35,7 +35,8 @@ static const int k_copierNice = 10;
 
 // The stage's pixels made straight in the pixmap's own format, so that the
 // pixmap takes them as they are; a null image, logged, when the stage is too
-// large for a QImage. Called with the preview mutex held.
+// large for a QImage, and a null image without a line when the copy was
+// dropped (no failure). Called with the preview mutex held.
 static QImage copyStage(const sn_image_t *stage, int index, QImage spare, bool inBands,
                         const std::atomic<bool> *dropped = nullptr)
 {
