@@ -161,8 +161,16 @@ bool FMainWorkflow::stopPreview(int timeoutMs)
 
 void FMainWorkflow::updatePreviewFile()
 {
-    if (m_preview)
-        preview_update_file(m_preview);
+    if (!m_preview)
+        return;
+    preview_update_file(m_preview);
+    // The tab is asked at once, before the next paint: a picture of the
+    // photo before goes now, not when the new photo's run ends.
+    const int stage = visibleStage();
+    if (stage >= 0) {
+        preview_set_stage(m_preview, stage);
+        emit previewChanged(stage);
+    }
 }
 
 void FMainWorkflow::setBusy(bool busy)

@@ -97,7 +97,8 @@ void QWidgetPreview::copierLoop()
         m_wanted = false;
         m_copying = true;
         lock.unlock();
-        sn_image_t *stage = preview_lock_shown(copy.preview, copy.index, &copy.shown, &copy.source);
+        sn_image_t *stage =
+            preview_lock_shown(copy.preview, copy.index, &copy.shown, &copy.source, &copy.made);
         if (stage) {
             copy.image = copyStage(stage, copy.shown, std::move(copy.image), false, &m_dropCopy);
             preview_unlock_image(copy.preview);
@@ -131,10 +132,19 @@ void QWidgetPreview::takeCopy()
     // A later request, or another engine, has the label now.
     if (copy.request != m_latest || !copy.preview)
         return;
-    if (!copy.image.isNull())
-        showStage(copy.index, std::move(copy.image), copy.source);
-    else
+    if (copy.image.isNull()) {
         showNoStage(copy.index, copy.shown, copy.source);
+        return;
+    }
+    // The photo or the pipeline may have changed while the copy was made:
+    // asked here, on the thread that makes every change, the answer holds
+    // until the picture is in the label. A copy that no longer stands is
+    // asked for again.
+    if (!preview_shown_stands(copy.preview, copy.shown, copy.source, copy.made)) {
+        on_previewChange(copy.index);
+        return;
+    }
+    showStage(copy.index, std::move(copy.image), copy.source);
 }
 
 QSize QWidgetPreview::sizeHint() const
@@ -169,6 +179,12 @@ void QWidgetPreview::on_previewChange(int index)
         return;
 
     const unsigned request = ++m_latest;
+    // A picture of another photo goes before anything else is asked: the
+    // copier may hold the engine for a while with a large stage.
+    const int tab = visibleTab();
+    if (tab >= 0 && m_labelSource[tab] != 0 &&
+        m_labelSource[tab] != preview_current_source(m_preview))
+        setLabel(tab, QPixmap(), 0);
     bool copierBusy;
     {
         std::lock_guard<std::mutex> lock(m_copyMutex);
@@ -214,13 +230,17 @@ void QWidgetPreview::on_previewChange(int index)
     m_copyWake.notify_all();
 }
 
-void QWidgetPreview::showStage(int index, QImage image, unsigned source)
+int QWidgetPreview::visibleTab() const
 {
     QTabWidget *tabs = findChild<QTabWidget *>(QStringLiteral("twPreview"));
-    if (!tabs)
-        return;
-    const int tab = tabs->currentIndex();
-    if (tab < 0 || tab > 2)
+    const int tab = tabs ? tabs->currentIndex() : -1;
+    return tab >= 0 && tab <= 2 ? tab : -1;
+}
+
+void QWidgetPreview::showStage(int index, QImage image, unsigned source)
+{
+    const int tab = visibleTab();
+    if (tab < 0)
         return;
     setLabel(tab, QPixmap::fromImage(std::move(image)), source);
     emit stageShown(index);
@@ -229,33 +249,49 @@ void QWidgetPreview::showStage(int index, QImage image, unsigned source)
 // A stage still to come leaves the label as it is while the label shows this
 // photo (its new picture follows when the run ends); a picture of another
 // photo goes at once, and so does every picture when nothing can be shown.
+// A stage too large to hold says so instead of showing one before it.
 void QWidgetPreview::showNoStage(int index, int shown, unsigned source)
 {
-    QTabWidget *tabs = findChild<QTabWidget *>(QStringLiteral("twPreview"));
-    if (!tabs)
-        return;
-    const int tab = tabs->currentIndex();
-    if (tab < 0 || tab > 2)
+    const int tab = visibleTab();
+    if (tab < 0)
         return;
     if (shown == PREVIEW_SHOW_PENDING && m_labelSource[tab] == source)
         return;
-    setLabel(tab, QPixmap(), 0);
+    setLabel(tab, QPixmap(), 0,
+             shown == PREVIEW_SHOW_TOO_LARGE ? tr("This stage is too large to preview.")
+                                             : QString());
     if (shown != PREVIEW_SHOW_PENDING)
         emit stageShown(index);
 }
 
-void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source)
+void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source, const QString &text)
 {
     static const char *const labelNames[3] = {"lbOriginal", "lbCurrent", "lbFinal"};
     static const char *const contents[3] = {"saWidgetOriginal", "saWidgetCurrent", "saWidgetFinal"};
     QLabel *label = findChild<QLabel *>(QLatin1String(labelNames[tab]));
     if (!label)
         return;
+    // The picture shown until now is kept for the next stage to be written
+    // into, when it is small: the display of a new stage then costs its
+    // conversion only. A large one goes with the label's, so that the
+    // display holds no more than the picture on show.
+    const QImage previous = label->pixmap(Qt::ReturnByValue).toImage();
+    if (!previous.isNull() &&
+        (size_t)previous.width() * (size_t)previous.height() <= k_copyAtOncePixels)
+        m_spare = previous;
+    if (!pixmap.isNull())
+        label->setPixmap(pixmap);
+    else if (!text.isEmpty())
+        label->setText(text);
+    else
+        label->clear();
+    const QSize shown = pixmap.isNull() && !text.isEmpty() ? label->sizeHint() : pixmap.size();
+    label->resize(shown);
     QWidget *content = findChild<QWidget *>(QLatin1String(contents[tab]));
     if (content) {
         // The content's layout keeps a margin around the label: the content
         // is that much larger, so the label holds the whole picture.
-        QSize size = pixmap.size();
+        QSize size = shown;
         if (content->layout()) {
             const QMargins margins = content->layout()->contentsMargins();
             size += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
@@ -263,15 +299,15 @@ void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source)
         content->setMinimumSize(size);
         content->setMaximumSize(size);
     }
-    // The picture shown until now is kept for the next stage to be written
-    // into: the display of a new stage costs its conversion only.
-    const QImage previous = label->pixmap(Qt::ReturnByValue).toImage();
-    if (!previous.isNull())
-        m_spare = previous;
-    if (pixmap.isNull())
-        label->clear();
-    else
-        label->setPixmap(pixmap);
-    label->resize(pixmap.size());
     m_labelSource[tab] = source;
+    // The tabs not on show hold no picture: each is asked for again when its
+    // tab is chosen, and none can stand there for a photo or a setting that
+    // has gone meanwhile.
+    for (int other = 0; other < 3; other++) {
+        if (other == tab || m_labelSource[other] == 0)
+            continue;
+        if (QLabel *hidden = findChild<QLabel *>(QLatin1String(labelNames[other])))
+            hidden->clear();
+        m_labelSource[other] = 0;
+    }
 }

@@ -39,7 +39,7 @@ public slots:
 
 signals:
     // The visible tab's label shows what stands for the stage asked for last:
-    // its picture, the last stage before it that could be made, or nothing.
+    // its picture, a line saying that it is too large to preview, or nothing.
     void stageShown(int index);
 
 protected:
@@ -54,6 +54,7 @@ private:
         unsigned request = 0;
         int shown = -1;
         unsigned source = 0;
+        uint64_t made = 0;
         QImage image;
     };
 
@@ -61,11 +62,13 @@ private:
     void takeCopy();
     void showStage(int index, QImage image, unsigned source);
     void showNoStage(int index, int shown, unsigned source);
-    void setLabel(int tab, const QPixmap &pixmap, unsigned source);
+    void setLabel(int tab, const QPixmap &pixmap, unsigned source, const QString &text = QString());
+    int visibleTab() const;
 
     preview_t *m_preview = nullptr;
     int m_hintSide = 0;
-    // The pixels of the picture a label showed last, before its new one.
+    // The pixels of the picture a label showed last, before its new one,
+    // when it was small enough to be copied at once.
     QImage m_spare;
     // The source serial of the photo each tab's label shows (0: none), so
     // that a label is never left showing another photo.

@@ -35,6 +35,7 @@ const int k_post_sleep_ms = 5;
 /* How long a poster waits for the worker to take its command. */
 const int k_post_timeout_ms = 5000;
 const int k_no_stage = PREVIEW_STAGE_COUNT; /* "dirty" when nothing was invalidated */
+/* Where the machine does not say how much memory it has. */
 const size_t k_default_budget = (size_t)1 << 30;
 
 int command_bit(int command)
@@ -77,13 +78,15 @@ void idle_wait(preview_t *preview, int milliseconds)
     }
 }
 
+/* A quarter of the memory: with 16 GB, four stages of a 100-megapixel photo
+ * and the blocks a filter makes beside them fit with room to spare, and the
+ * rest of the desktop keeps three quarters. */
 size_t default_budget(void)
 {
     long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || page_size <= 0)
         return k_default_budget;
-    size_t quarter = (size_t)pages / 4 * (size_t)page_size;
-    return quarter < k_default_budget ? quarter : k_default_budget;
+    return (size_t)pages / 4 * (size_t)page_size;
 }
 
 void notify(preview_t *preview, int event, intptr_t value1, intptr_t value2)
@@ -142,6 +145,16 @@ int post_command(preview_t *preview, int command, bool wait)
     return wait ? wait_taken(preview, command) : 0;
 }
 
+/* The stages from `from` on stop standing now, for the display too,
+ * whatever the worker is doing. */
+void bump_epochs(preview_t *preview, int from)
+{
+    const uint64_t now = preview->clock.fetch_add(1, std::memory_order_acq_rel) + 1;
+    for (int i = from < PREVIEW_STAGE_COUNT ? from : PREVIEW_MAX_STAGE; i < PREVIEW_STAGE_COUNT;
+         i++)
+        preview->epoch[i].store(now, std::memory_order_release);
+}
+
 /* Makes every stage from `from` on pending. The schedule starts at the first
  * stage that is not valid, never past it, so that no run starts from a stage
  * that was never computed. */
@@ -150,6 +163,7 @@ void schedule_locked(preview_t *preview, int from, bool have_source, bool change
     if (from < 0 || !have_source)
         from = 0;
     if (changed) {
+        bump_epochs(preview, from);
         preview->generation++;
         if (from < preview->dirty)
             preview->dirty = from;
@@ -177,10 +191,19 @@ void release_stages(preview_t *preview, int first)
         old[i] = preview->borrowed[i] ? NULL : preview->images[i];
         preview->images[i] = NULL;
         preview->borrowed[i] = false;
+        preview->made[i] = 0;
+        preview->let_go[i].store(false, std::memory_order_release);
     }
+    if (preview->unheld >= first)
+        preview->unheld = -1;
     if (first == 0) {
+        preview->filter_count = -1;
         preview->source_stored.store(false, std::memory_order_release);
         preview->source_serial.fetch_add(1, std::memory_order_acq_rel);
+        sn_thread_mutex_lock(preview->schedule_mutex);
+        free(preview->source_path);
+        preview->source_path = NULL;
+        sn_thread_mutex_unlock(preview->schedule_mutex);
     }
     sn_thread_mutex_unlock(preview->mutex);
     for (int i = first; i < PREVIEW_STAGE_COUNT; i++) {
@@ -189,25 +212,37 @@ void release_stages(preview_t *preview, int first)
     }
 }
 
-/* The slots after stage that borrowed its image let go of it: it is being
- * replaced. Called with the mutex held. */
+/* The slots after stage that borrowed its image let go of it: it is going.
+ * They stay as marks, to be made again, when their stage stood. Called with
+ * the mutex held. */
 void return_borrowed(preview_t *preview, int stage)
 {
     for (int i = stage + 1; i < PREVIEW_STAGE_COUNT && preview->borrowed[i]; i++) {
         preview->images[i] = NULL;
         preview->borrowed[i] = false;
+        preview->let_go[i].store(preview->made[i] != 0, std::memory_order_release);
     }
 }
 
-/* Returns the image it replaced, for the caller to free outside the mutex;
- * null for none or a borrowed one. */
-sn_image_t *store_stage(preview_t *preview, int stage, sn_image_t *image)
+void set_slot(preview_t *preview, int stage, sn_image_t *image, bool borrowed, uint64_t made)
+{
+    preview->images[stage] = image;
+    preview->borrowed[stage] = borrowed;
+    preview->made[stage] = made;
+    preview->let_go[stage].store(false, std::memory_order_release);
+    if (preview->unheld >= 0 && preview->unheld <= stage)
+        preview->unheld = -1;
+}
+
+/* made is the clock value of the run that made the image. Returns the image
+ * it replaced, for the caller to free outside the mutex; null for none or a
+ * borrowed one. */
+sn_image_t *store_stage(preview_t *preview, int stage, sn_image_t *image, uint64_t made)
 {
     sn_thread_mutex_lock(preview->mutex);
     sn_image_t *old = preview->borrowed[stage] ? NULL : preview->images[stage];
     return_borrowed(preview, stage);
-    preview->images[stage] = image;
-    preview->borrowed[stage] = false;
+    set_slot(preview, stage, image, false, made);
     if (stage == 0) {
         preview->source_stored.store(image != NULL, std::memory_order_release);
         preview->source_serial.fetch_add(1, std::memory_order_acq_rel);
@@ -219,16 +254,48 @@ sn_image_t *store_stage(preview_t *preview, int stage, sn_image_t *image)
 
 /* A stage that is the picture it was given costs no copy: it borrows the
  * stage before it. Returns the image it replaced, as store_stage does. */
-sn_image_t *store_unchanged(preview_t *preview, int stage)
+sn_image_t *store_unchanged(preview_t *preview, int stage, uint64_t made)
 {
     sn_thread_mutex_lock(preview->mutex);
     sn_image_t *old = preview->borrowed[stage] ? NULL : preview->images[stage];
     return_borrowed(preview, stage);
-    preview->images[stage] = preview->images[stage - 1];
-    preview->borrowed[stage] = true;
+    set_slot(preview, stage, preview->images[stage - 1], true, made);
     sn_thread_mutex_unlock(preview->mutex);
     preview->stage_bytes[stage] = 0;
     return old;
+}
+
+bool stage_stands(const preview_t *preview, int stage)
+{
+    return preview->made[stage] != 0 &&
+           preview->epoch[stage].load(std::memory_order_acquire) <= preview->made[stage];
+}
+
+/* Lets go of the picture of stage (and of the slots that borrow it) to make
+ * room. A stage that stood becomes a mark, made again when a tab asks for it;
+ * one that no longer stood is simply gone. Freed outside the mutex. */
+void let_go_stage(preview_t *preview, int stage)
+{
+    sn_thread_mutex_lock(preview->mutex);
+    sn_image_t *old = preview->borrowed[stage] ? NULL : preview->images[stage];
+    return_borrowed(preview, stage);
+    const bool stood = stage_stands(preview, stage);
+    preview->images[stage] = NULL;
+    preview->borrowed[stage] = false;
+    if (!stood)
+        preview->made[stage] = 0;
+    preview->let_go[stage].store(stood, std::memory_order_release);
+    sn_thread_mutex_unlock(preview->mutex);
+    sn_image_destroy(old);
+    preview->stage_bytes[stage] = 0;
+}
+
+/* The slot whose picture stage shows: itself, or the one it borrows from. */
+int owner_of(const preview_t *preview, int stage)
+{
+    while (stage > 0 && preview->borrowed[stage])
+        stage--;
+    return stage;
 }
 
 size_t kept_bytes(const preview_t *preview)
@@ -337,18 +404,56 @@ void destroy_filters(QList<imagefilter_t *> &filters)
     filters.clear();
 }
 
-/* Makes room for a stage of `bytes` at `stage`. Stages after it derive from
- * the stage being replaced, so they are stale and go first. */
-bool within_budget(preview_t *preview, int stage, size_t bytes)
+/* Makes room for `bytes` more while stage is made, letting go of what is not
+ * on show: the blocks kept for reuse, then the stages that no longer stand,
+ * then those that stand, nearest the source first, but never the source, the
+ * stage's input or the stage the tab asks for. False when those cannot fit
+ * beside the bytes. */
+bool make_room(preview_t *preview, int stage, size_t bytes)
 {
-    if (bytes > preview->memory_budget)
-        return false;
-    const size_t room = preview->memory_budget - bytes;
-    if (kept_bytes(preview) - preview->stage_bytes[stage] <= room)
+    const size_t budget = preview->memory_budget.load(std::memory_order_acquire);
+    const int input = owner_of(preview, stage - 1);
+    const int wanted = preview->wanted.load(std::memory_order_acquire);
+    const int shown = wanted >= 0 && wanted < stage ? owner_of(preview, wanted) : 0;
+    const int kept[3] = {0, input, shown != input ? shown : 0};
+    size_t needed = bytes;
+    for (int i = 0; i < 3; i++) {
+        const size_t more = i == 0 || kept[i] != 0 ? preview->stage_bytes[kept[i]] : 0;
+        if (needed > budget || more > budget - needed)
+            return false;
+        needed += more;
+    }
+    auto fits = [&] {
+        const size_t held = kept_bytes(preview);
+        const size_t cached = sn_image_cache_kept();
+        return held <= budget && cached <= budget - held && bytes <= budget - held - cached;
+    };
+    if (fits())
         return true;
-    if (stage + 1 < PREVIEW_STAGE_COUNT)
-        release_stages(preview, stage + 1);
-    return kept_bytes(preview) - preview->stage_bytes[stage] <= room;
+    sn_image_cache_release();
+    for (int pass = 0; pass < 2 && !fits(); pass++) {
+        for (int i = 1; i < PREVIEW_STAGE_COUNT && !fits(); i++) {
+            if (i == input || i == shown || preview->borrowed[i] || !preview->images[i])
+                continue;
+            sn_thread_mutex_lock(preview->mutex);
+            const bool stands = stage_stands(preview, i);
+            sn_thread_mutex_unlock(preview->mutex);
+            if (pass == 0 && stands)
+                continue;
+            let_go_stage(preview, i);
+        }
+    }
+    return fits();
+}
+
+/* The stage cannot be held within the budget: it and the stages after it are
+ * not shown until a change lets them be tried again. */
+void refuse_stage(preview_t *preview, int stage, uint64_t made)
+{
+    sn_thread_mutex_lock(preview->mutex);
+    preview->unheld = stage;
+    preview->unheld_made = made;
+    sn_thread_mutex_unlock(preview->mutex);
 }
 
 /* What making a stage of input with filter needs, told from the filter's
@@ -438,14 +543,19 @@ void run(preview_t *preview, char *path, int index)
             forget_file(preview);
             sn_thread_mutex_lock(preview->schedule_mutex);
             preview->last = -1;
+            bump_epochs(preview, 0);
             sn_thread_mutex_unlock(preview->schedule_mutex);
         }
         from = 0;
     }
-    /* A stage is computed from the one before it; start where that exists. */
+    /* A stage is computed from the one before it; start where that exists:
+     * a stage let go for room is made again from the nearest one kept. */
     while (from > 0 && !preview->images[from - 1])
         from--;
 
+    /* Read before the filters are asked for: a change made after this is a
+     * change the stages of this run do not have. */
+    const uint64_t made = preview->clock.load(std::memory_order_acquire);
     QList<imagefilter_t *> filters;
     if (preview->filters_callback)
         preview->filters_callback(preview->owner, QString::fromUtf8(path), index, filters);
@@ -455,8 +565,8 @@ void run(preview_t *preview, char *path, int index)
     notify(preview, PREVIEW_EVENT_RUN_BEGIN, (intptr_t)path, count);
 
     if (from == 0) {
-        /* Decoded outside the preview mutex: the display keeps showing the
-         * old stages meanwhile, and the swap below is a pointer store. */
+        /* Decoded outside the preview mutex; the swap below is a pointer
+         * store. */
         int64_t mtime_ns, size;
         file_state(path, &mtime_ns, &size);
         sn_image_t *source = sn_image_create_from_file(path, -1);
@@ -476,12 +586,20 @@ void run(preview_t *preview, char *path, int index)
         }
         forget_failure(preview);
         preview->load_failed.store(false, std::memory_order_release);
-        sn_image_destroy(store_stage(preview, 0, source));
+        sn_image_destroy(store_stage(preview, 0, source, made));
         free(preview->cached_path);
         preview->cached_path = strdup(path);
+        sn_thread_mutex_lock(preview->schedule_mutex);
+        free(preview->source_path);
+        preview->source_path = strdup(path);
+        sn_thread_mutex_unlock(preview->schedule_mutex);
         stage_stored(preview, 0);
         from = 1;
     }
+    sn_thread_mutex_lock(preview->mutex);
+    preview->filter_count = count;
+    preview->count_made = made;
+    sn_thread_mutex_unlock(preview->mutex);
 
     /* The image a stage replaced is freed after the next notification: the
      * owner hears of the new stage without waiting for a large free, and it is
@@ -514,27 +632,29 @@ void run(preview_t *preview, char *path, int index)
         }
         notify(preview, PREVIEW_EVENT_STAGE_BEGIN, stage, 0);
         if (past[stage - 1]) {
-            replaced = store_unchanged(preview, stage);
+            replaced = store_unchanged(preview, stage, made);
             stage_stored(preview, stage);
             notify(preview, PREVIEW_EVENT_STAGE_DONE, 0, stage);
             stage++;
             continue;
         }
         const sn_image_t *input = preview->images[stage - 1];
-        /* Judged from the sizes before any of it is made: the stage must fit
-         * the budget beside the others, and what it holds while it is made
-         * must fit the budget on its own. */
+        /* Judged from the sizes before any of it is made: what the stage
+         * holds while it is made must fit beside the source, its input and
+         * the stage on show, once everything else has been let go. */
         size_t kept, making;
         stage_needs(filters[stage - 1], input, &kept, &making);
-        if (making > preview->memory_budget || !within_budget(preview, stage, kept)) {
+        if (!make_room(preview, stage, making)) {
             sn_log(3, NULL, "preview_proc", __LINE__,
-                   "stage %d over the memory budget FAILED! kept:%zu, budget:%zu\n", stage,
-                   kept_bytes(preview), preview->memory_budget);
+                   "stage %d over the memory budget FAILED! needs:%zu, kept:%zu, budget:%zu\n",
+                   stage, making, kept_bytes(preview), preview->memory_budget.load());
+            refuse_stage(preview, stage, made);
             notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_FAILED, stage);
             break;
         }
         sn_image_t *copy = sn_image_clone(input);
         if (!copy) {
+            refuse_stage(preview, stage, made);
             notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_FAILED, stage);
             break;
         }
@@ -551,21 +671,23 @@ void run(preview_t *preview, char *path, int index)
             sn_log(3, NULL, "preview_proc", __LINE__,
                    "stage %d over its bound FAILED! bytes:%zu, bound:%zu\n", stage, bytes, bound);
             sn_image_destroy(copy);
-            replaced = store_unchanged(preview, stage);
+            replaced = store_unchanged(preview, stage, made);
             stage_stored(preview, stage);
             notify(preview, PREVIEW_EVENT_STAGE_DONE, 0, stage);
             stage++;
             continue;
         }
-        if (!within_budget(preview, stage, bytes)) {
+        /* A kind whose size could not be told is judged once it is made. */
+        if (bytes > kept && !make_room(preview, stage, bytes)) {
             sn_log(3, NULL, "preview_proc", __LINE__,
                    "stage %d over the memory budget FAILED! bytes:%zu, kept:%zu, budget:%zu\n",
-                   stage, bytes, kept_bytes(preview), preview->memory_budget);
+                   stage, bytes, kept_bytes(preview), preview->memory_budget.load());
             sn_image_destroy(copy);
+            refuse_stage(preview, stage, made);
             notify(preview, PREVIEW_EVENT_RUN_END, PREVIEW_END_FAILED, stage);
             break;
         }
-        replaced = store_stage(preview, stage, copy);
+        replaced = store_stage(preview, stage, copy, made);
         stage_stored(preview, stage);
         notify(preview, PREVIEW_EVENT_STAGE_DONE, 0, stage);
         stage++;
@@ -592,6 +714,7 @@ void free_record(preview_t *preview)
         if (!preview->borrowed[i])
             sn_image_destroy(preview->images[i]);
     free(preview->cached_path);
+    free(preview->source_path);
     free(preview->failed_path);
     sn_thread_mutex_destroy(preview->schedule_mutex);
     sn_thread_mutex_destroy(preview->mutex);
@@ -702,6 +825,10 @@ preview_t *preview_create(preview_notify_callback_t notify, filter_list_callback
     preview->next = -1;
     preview->last = -1;
     preview->dirty = k_no_stage;
+    /* A slot made at clock 0 would never stand. */
+    preview->clock.store(1, std::memory_order_relaxed);
+    preview->unheld = -1;
+    preview->filter_count = -1;
 
     char name[64];
     snprintf(name, sizeof name, "thrdPreviewProc%p", (void *)preview);
@@ -763,6 +890,19 @@ int preview_update_file(preview_t *preview)
 {
     if (!preview)
         return -1;
+    /* Judged here, on the caller's thread, so that from now on no stage of
+     * the photo before is shown, though the worker may be inside a filter
+     * for a while yet. */
+    char *path = current_path(preview);
+    sn_thread_mutex_lock(preview->schedule_mutex);
+    const bool other = preview->source_path && (!path || strcmp(preview->source_path, path) != 0);
+    if (other) {
+        bump_epochs(preview, 0);
+        preview->generation++;
+        set_command(preview, PREVIEW_COMMAND_INTERRUPT);
+    }
+    sn_thread_mutex_unlock(preview->schedule_mutex);
+    free(path);
     return post_command(preview, PREVIEW_COMMAND_UPDATE_FILE, false);
 }
 
@@ -798,6 +938,8 @@ int preview_set_stage(preview_t *preview, int stage)
     sn_thread_mutex_lock(preview->schedule_mutex);
     if (stage > preview->last)
         schedule_locked(preview, preview->last + 1, source, false);
+    else if (stage >= 0 && preview->let_go[stage].load(std::memory_order_acquire))
+        schedule_locked(preview, stage, source, false);
     sn_thread_mutex_unlock(preview->schedule_mutex);
     wake_worker(preview);
     return 0;
@@ -849,7 +991,18 @@ sn_image_t *preview_lock_image(preview_t *preview, int stage)
     return image;
 }
 
-sn_image_t *preview_lock_shown(preview_t *preview, int stage, int *shown, unsigned *source)
+/* Whether path is the photo the stages stand for. Takes the schedule mutex,
+ * which may be taken while the preview mutex is held. */
+bool source_is(preview_t *preview, const char *path)
+{
+    sn_thread_mutex_lock(preview->schedule_mutex);
+    const bool same = path && preview->source_path && strcmp(preview->source_path, path) == 0;
+    sn_thread_mutex_unlock(preview->schedule_mutex);
+    return same;
+}
+
+sn_image_t *preview_lock_shown(preview_t *preview, int stage, int *shown, unsigned *source,
+                               uint64_t *made)
 {
     if (!preview || !shown) {
         sn_log(4, NULL, "preview_lock_shown", __LINE__, "argument is null\n");
@@ -858,35 +1011,77 @@ sn_image_t *preview_lock_shown(preview_t *preview, int stage, int *shown, unsign
     *shown = PREVIEW_SHOW_NONE;
     if (source)
         *source = 0;
+    if (made)
+        *made = 0;
     if (stage < 0)
         return NULL;
-    const int top = stage < PREVIEW_MAX_STAGE ? stage : PREVIEW_MAX_STAGE;
     /* A file that does not load is tried again only when something changes:
      * its schedule is no promise of a stage, and nothing stands for it. */
-    const bool failed = preview->load_failed.load(std::memory_order_acquire);
-    sn_thread_mutex_lock(preview->schedule_mutex);
-    const int last = failed ? -1 : preview->last;
-    const bool coming = !failed && (preview->next >= 0 || preview->run_open);
-    sn_thread_mutex_unlock(preview->schedule_mutex);
+    if (preview->load_failed.load(std::memory_order_acquire))
+        return NULL;
+    char *path = current_path(preview);
+    if (!path)
+        return NULL;
 
+    /* One snapshot: the slots and what they were made from are written
+     * under this mutex, and a change reaches the epochs before anything
+     * else of it. */
     sn_thread_mutex_lock(preview->mutex);
-    if (source)
-        *source = preview->source_serial.load(std::memory_order_acquire);
-    if (top > last && coming) {
-        *shown = PREVIEW_SHOW_PENDING;
+    const bool this_photo = source_is(preview, path) && stage_stands(preview, 0);
+    free(path);
+    *shown = PREVIEW_SHOW_PENDING;
+    if (!this_photo) {
         sn_thread_mutex_unlock(preview->mutex);
         return NULL;
     }
-    /* What stands before a stage that cannot be made is the photo as the
-     * pipeline leaves it there. */
-    for (int i = top < last ? top : last; i >= 0; i--) {
-        if (preview->images[i]) {
-            *shown = i;
-            return preview->images[i];
-        }
+    if (source)
+        *source = preview->source_serial.load(std::memory_order_acquire);
+    /* Past the last filter the picture is the last stage's, as the batch
+     * writes it. */
+    const int count = preview->filter_count;
+    if (count >= 0 && stage > count && preview->count_made != 0 &&
+        preview->epoch[count + 1 < PREVIEW_STAGE_COUNT ? count + 1 : PREVIEW_MAX_STAGE].load(
+            std::memory_order_acquire) <= preview->count_made)
+        stage = count;
+    /* The preview makes no stage past 64. */
+    if (stage > PREVIEW_MAX_STAGE) {
+        *shown = PREVIEW_SHOW_NONE;
+        sn_thread_mutex_unlock(preview->mutex);
+        return NULL;
     }
+    if (preview->images[stage] && stage_stands(preview, stage)) {
+        *shown = stage;
+        if (made)
+            *made = preview->made[stage];
+        return preview->images[stage];
+    }
+    const int unheld = preview->unheld;
+    if (unheld >= 0 && stage >= unheld &&
+        preview->epoch[unheld].load(std::memory_order_acquire) <= preview->unheld_made)
+        *shown = PREVIEW_SHOW_TOO_LARGE;
     sn_thread_mutex_unlock(preview->mutex);
     return NULL;
+}
+
+bool preview_shown_stands(preview_t *preview, int shown, unsigned source, uint64_t made)
+{
+    if (!preview || shown < 0 || shown > PREVIEW_MAX_STAGE || made == 0)
+        return false;
+    /* A change of photo or pipeline up to the stage reaches its epoch. */
+    return preview->source_serial.load(std::memory_order_acquire) == source &&
+           preview->epoch[shown].load(std::memory_order_acquire) <= made;
+}
+
+unsigned preview_current_source(preview_t *preview)
+{
+    if (!preview || preview->load_failed.load(std::memory_order_acquire))
+        return 0;
+    char *path = current_path(preview);
+    const bool same = source_is(preview, path);
+    free(path);
+    if (!same || !have_source(preview))
+        return 0;
+    return preview->source_serial.load(std::memory_order_acquire);
 }
 
 void preview_unlock_image(preview_t *preview)

@@ -45,10 +45,12 @@ typedef enum preview_event {
 #define PREVIEW_END_INTERRUPTED 2
 
 /* What preview_lock_shown found for a stage besides an image: the stage is
- * still to be made (the display keeps what it shows), or nothing can be shown
- * (no current file, or one that does not load). */
+ * still to be made (the display keeps what it shows while it shows this
+ * photo), nothing can be shown (no current file, one that does not load, a
+ * stage past 64), or the stage cannot be held within the memory budget. */
 #define PREVIEW_SHOW_NONE (-1)
 #define PREVIEW_SHOW_PENDING (-2)
+#define PREVIEW_SHOW_TOO_LARGE (-3)
 
 /* Called on the worker thread. */
 typedef void (*preview_notify_callback_t)(void *owner, int event, intptr_t value1, intptr_t value2);
@@ -81,14 +83,35 @@ typedef struct preview {
      * or another becomes current. Written by the worker only. */
     std::atomic<bool> load_failed;
 
+    /* Every change of photo or pipeline takes the next clock value, and
+     * epoch[k] is the value of the last change that reaches stage k (a change
+     * at stage j reaches j..64). A run reads the clock before it asks for its
+     * filters; a slot it stores stands while epoch[k] <= made[k]. */
+    std::atomic<uint64_t> clock;
+    std::atomic<uint64_t> epoch[PREVIEW_STAGE_COUNT];
+    /* Guarded by mutex, written with the slots: the clock value of the run
+     * that made each slot (0 for none); the first stage the last run could
+     * not hold within the budget (-1 for none) and that run's value; the
+     * number of filters the last run got and its value. */
+    uint64_t made[PREVIEW_STAGE_COUNT];
+    int unheld;
+    uint64_t unheld_made;
+    int filter_count;
+    uint64_t count_made;
+    /* A stage that stood and was let go for room: made again, from the
+     * nearest stage kept before it, once a tab asks for it. Written by the
+     * worker under mutex, read by preview_set_stage. */
+    std::atomic<bool> let_go[PREVIEW_STAGE_COUNT];
+
     /* Worker only. cached_path is the file whose stage 0 stands in images[0];
      * null while no source is loaded. stage_bytes mirrors the slots (0 for
-     * a borrowed one). */
+     * a borrowed or let-go one). */
     char *cached_path;
     size_t stage_bytes[PREVIEW_STAGE_COUNT];
-    /* Stage images are kept within this many bytes (1 GiB, or a quarter of
-     * the physical memory when that is less). */
-    size_t memory_budget;
+    /* What the worker may hold at once: the stages kept, the stage being
+     * made and the blocks it keeps for reuse (a quarter of the physical
+     * memory; set before the worker is enabled). */
+    std::atomic<size_t> memory_budget;
 
     /* The schedule, guarded by schedule_mutex (never held with mutex).
      * last: stages 0..last are valid for the current file and pipeline.
@@ -97,6 +120,9 @@ typedef struct preview {
      * run knows which of the stages it stores are already stale.
      * generation: counts changes of file or pipeline. */
     struct sn_thread_mutex *schedule_mutex;
+    /* The path whose picture stage 0 holds; null for none. May be taken
+     * while mutex is held, never the other way round. */
+    char *source_path;
     int last;
     int next;
     int dirty;
@@ -145,7 +171,9 @@ int preview_destroy(preview_t *preview, int timeout_ms = 5000);
  * -1 on time-out (the command stays posted). */
 int preview_enable(preview_t *preview);
 int preview_disable(preview_t *preview);
-/* Re-check the current file; posted without waiting. */
+/* Re-check the current file; posted without waiting. When another photo has
+ * become current, every stage of the old one stops standing at once and the
+ * run in progress is cut before its next stage. */
 int preview_update_file(preview_t *preview);
 
 /* Schedule a recomputation from stage from; with wait > 0 also interrupt the
@@ -165,16 +193,24 @@ int preview_wait_idle(preview_t *preview, int timeout_ms);
 /* Takes the preview mutex and returns the stage's image, or releases it again
  * and returns null when the stage has none (or is outside 0..64). */
 sn_image_t *preview_lock_image(preview_t *preview, int stage);
-/* What the display shows for stage: its image when it stands for the current
- * file and pipeline; when it is not made yet but a run will make it, none,
- * with *shown PREVIEW_SHOW_PENDING; when it cannot be made (its copy failed or
- * did not fit the memory budget, it lies past stage 64 or past the filters),
- * the last stage before it that stands; when no stage stands and none is to
- * come, none, with *shown PREVIEW_SHOW_NONE. An image is returned with the
- * preview mutex held, as preview_lock_image does, and *shown gets its stage.
- * *source (may be null) gets the source serial of what stage 0 holds. */
-sn_image_t *preview_lock_shown(preview_t *preview, int stage, int *shown, unsigned *source);
+/* What the display shows for stage, judged with the slots in one snapshot:
+ * its image when it stands for the current photo and pipeline (past the last
+ * filter, the last stage, which is what the batch writes); none with *shown
+ * PREVIEW_SHOW_PENDING while it is to be made; PREVIEW_SHOW_TOO_LARGE when
+ * the last run could not hold it within the memory budget; PREVIEW_SHOW_NONE
+ * when nothing can be shown. An image is returned with the preview mutex
+ * held, as preview_lock_image does, and *shown gets its stage. *source (may
+ * be null) gets the source serial of the photo the stages stand for, 0 when
+ * the photo has changed; *made (may be null) what preview_shown_stands asks. */
+sn_image_t *preview_lock_shown(preview_t *preview, int stage, int *shown, unsigned *source,
+                               uint64_t *made = nullptr);
 void preview_unlock_image(preview_t *preview);
+/* Whether a picture that preview_lock_shown gave for stage shown still
+ * stands: nothing has changed the photo or the pipeline up to it since. */
+bool preview_shown_stands(preview_t *preview, int shown, unsigned source, uint64_t made);
+/* The source serial of the photo the stages stand for while it is still the
+ * current one, else 0; asks no pixels and waits for no copy. */
+unsigned preview_current_source(preview_t *preview);
 
 /* The worker's thread procedure. */
 int preview_proc(void *param, const std::atomic<int> *stop);

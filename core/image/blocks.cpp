@@ -2,7 +2,8 @@
  * Pixel blocks: the memory of every frame and of every Leptonica pixel buffer
  * (snimage_block_alloc, snimage_block_free), with a small cache of freed large
  * blocks on the worker threads that ask for one (sn_image_cache_enable), given
- * back by sn_image_cache_release when the worker goes idle.
+ * back by sn_image_cache_release when the worker goes idle or needs the room
+ * (sn_image_cache_kept tells how much that is).
  *
  * A fresh block of many megabytes is mapped anew by malloc and every one of its
  * pages faults and is zeroed on first touch; a worker that takes photos one by
@@ -139,6 +140,11 @@ void snimage_block_free(void *block)
 void sn_image_cache_enable(void)
 {
     t_cache.enabled = true;
+}
+
+size_t sn_image_cache_kept(void)
+{
+    return t_cache.kept;
 }
 
 void sn_image_cache_release(void)

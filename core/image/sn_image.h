@@ -80,6 +80,8 @@ void snimage_block_free(void *block);
  * malloc's free pages) and is called when the worker goes idle. */
 void sn_image_cache_enable(void);
 void sn_image_cache_release(void);
+/* The bytes the calling thread's cache keeps now. */
+size_t sn_image_cache_kept(void);
 void snimage_free_frame(sn_image_frame_t *frame);
 
 /* Exactly Leptonica's pixScale at 2^-halvings (halvings 1 to 4) on the colour
