@@ -215,10 +215,12 @@ void insert_alpha(PIX *color, PIX *plane)
 }
 
 /* Leptonica's own size for a side of from pixels scaled by factor: the
- * product in single precision, rounded half up. */
+ * product in single precision, rounded half up. A prediction may ask of
+ * sides near INT_MAX, which the float rounds past it. */
 int lept_side(float factor, int from)
 {
-    return (int)((double)(factor * (float)from) + 0.5);
+    const double side = (double)(factor * (float)from) + 0.5;
+    return side >= (double)INT_MAX ? INT_MAX : (int)side;
 }
 
 /* The factor that takes a side of from pixels to to in Leptonica's hands.
@@ -268,8 +270,9 @@ PIX *fit_step(PIX *scaled, int width, int height)
     if (rw == width && rh == height)
         return std::exchange(in.pix, nullptr);
     const int slack_x = 1 + width / (1 << 22), slack_y = 1 + height / (1 << 22);
-    if (pixGetDepth(scaled) != 32 || pixGetWpl(scaled) != rw || rw - width > slack_x ||
-        width - rw > slack_x || rh - height > slack_y || height - rh > slack_y) {
+    if (pixGetDepth(scaled) != 32 || rw < 1 || rh < 1 || pixGetWpl(scaled) != rw ||
+        rw - width > slack_x || width - rw > slack_x || rh - height > slack_y ||
+        height - rh > slack_y) {
         sn_log(4, NULL, "sn_image_resize", __LINE__, "step FAILED! %dx%d, wanted %dx%d\n", rw, rh,
                width, height);
         return nullptr;
