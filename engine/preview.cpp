@@ -468,7 +468,9 @@ void stage_needs(const imagefilter_t *filter, const sn_image_t *input, size_t *k
     const size_t copy = stage_image_bytes(input);
     *kept = *making = copy;
     int64_t width = input->width, height = input->height, most = 0;
-    if (!filter || copy == 0 || imagefilter_predict_size(filter, &width, &height, &most) != 0)
+    int alpha = input->has_alpha;
+    if (!filter || copy == 0 ||
+        imagefilter_predict_size(filter, &width, &height, &alpha, &most) != 0)
         return;
     const size_t per_pixel = copy / ((size_t)input->width * (size_t)input->height);
     size_t result, made;

@@ -36,6 +36,9 @@ int walk_stages(const QList<imagefilter_t *> &filters, int last, const sn_image_
      * the frames could wrap: compare pixels with the pixels a frame may
      * hold instead. */
     const int64_t per_frame = (int64_t)(bound / 4 / (size_t)frames);
+    /* Whether each stage's picture may hold alpha: a resize of one makes an
+     * alpha plane beside it. */
+    int alpha = image->has_alpha;
     if (last > filters.size())
         last = filters.size();
     for (int i = 0; i < last; i++) {
@@ -45,7 +48,8 @@ int walk_stages(const QList<imagefilter_t *> &filters, int last, const sn_image_
         if (!filter)
             continue;
         int64_t w = *width, h = *height, most = 0;
-        if (imagefilter_predict_size(filter, &w, &h, &most) != 0)
+        int a = alpha;
+        if (imagefilter_predict_size(filter, &w, &h, &a, &most) != 0)
             return i;
         if (most > per_frame || w * h > per_frame) {
             sn_log(4, NULL, function, __LINE__,
@@ -63,6 +67,7 @@ int walk_stages(const QList<imagefilter_t *> &filters, int last, const sn_image_
         }
         *width = w;
         *height = h;
+        alpha = a;
     }
     return last;
 }

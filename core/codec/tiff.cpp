@@ -23,6 +23,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -30,8 +31,10 @@ namespace
 {
 
 /* libtiff's own buffers (strips, tiles, tag arrays) are held below this,
- * so that a damaged header cannot make the library allocate without bound. */
+ * so that a damaged header cannot make the library allocate without bound;
+ * a test may lower it (snimage_tiff_set_alloc_cap). */
 const tmsize_t kTiffMaxSingleAlloc = (tmsize_t)SN_IMAGE_MAX_FRAME_BYTES;
+std::atomic<size_t> g_alloc_cap{0};
 /* The block the writer lends libtiff to gather rows in (see tiff_write_fd). */
 const tmsize_t kTiffWriteBuffer = (tmsize_t)1 << 20;
 
@@ -72,7 +75,8 @@ options_ptr make_options(void)
     if (opts) {
         TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), tiff_error_to_log, NULL);
         TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), tiff_warning_to_log, NULL);
-        TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), kTiffMaxSingleAlloc);
+        const size_t cap = g_alloc_cap.load(std::memory_order_acquire);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), cap ? (tmsize_t)cap : kTiffMaxSingleAlloc);
     }
     return opts;
 }
@@ -615,6 +619,11 @@ int tiff_write(sn_image_t *image, const char *path, int first, int last,
 }
 
 } // namespace
+
+void snimage_tiff_set_alloc_cap(size_t bytes)
+{
+    g_alloc_cap.store(bytes < (size_t)kTiffMaxSingleAlloc ? bytes : 0, std::memory_order_release);
+}
 
 snimage_iformat_t snimage_tiff_iformat = {
     SN_IMAGE_FORMAT_TIFF, "tiff,tif", tiff_probe, tiff_read_header,

@@ -12,7 +12,6 @@
  *   imf_double_to_int, imf_parse_transparency, imf_parse_angle,
  *   imf_length_unit, imf_scan_unit, imf_length_pixels, imf_parse_position,
  *   imf_parse_image, imf_parse_color, imf_create, imf_image_ready,
- *   imf_resize_step,
  *   imf_header_create, imf_header_lend, imf_header_destroy, imf_blend
  */
 #include "filter/imf_common.h"
@@ -123,9 +122,9 @@ int imagefilter_execute(imagefilter_t *filter, sn_image_t *image)
 }
 
 int imagefilter_predict_size(const imagefilter_t *filter, int64_t *width, int64_t *height,
-                             int64_t *most)
+                             int *has_alpha, int64_t *most)
 {
-    if (!filter || !filter->name || !width || !height || !most) {
+    if (!filter || !filter->name || !width || !height || !has_alpha || !most) {
         sn_log(4, NULL, "imagefilter_predict_size", __LINE__, "argument is null\n");
         return -1;
     }
@@ -145,11 +144,11 @@ int imagefilter_predict_size(const imagefilter_t *filter, int64_t *width, int64_
         }
     }
     if (strcmp(name, "resize") == 0)
-        return imf_resize_predict(filter, width, height, most);
+        return imf_resize_predict(filter, width, height, has_alpha, most);
     if (strcmp(name, "crop") == 0)
         return imf_crop_predict(filter, width, height, most);
     if (strcmp(name, "rotate") == 0)
-        return imf_rotate_predict(filter, width, height, most);
+        return imf_rotate_predict(filter, width, height, has_alpha, most);
     return -1;
 }
 
@@ -367,14 +366,6 @@ int imf_image_ready(const sn_image_t *image)
             return 0;
     }
     return 1;
-}
-
-int imf_resize_step(int side, int target)
-{
-    /* In 64 bits: side and target may both be near INT_MAX. */
-    if ((int64_t)target * 40 >= side)
-        return target;
-    return (int)(((int64_t)side + 39) / 40);
 }
 
 struct Pix *imf_header_create(int width, int height)

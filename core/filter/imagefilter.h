@@ -54,11 +54,15 @@ void imagefilter_set_refusal(int reason);
  * its settings before any pixel is made: *width and *height become the
  * result's size, and *most the pixels of the largest frame it makes on the
  * way (the result's, or more for a free turn's canvas, a scale before its
- * crop, or the copy that a resize of several steps works on). A run that
- * would fail leaves the size as it was. 0; -1 when the
- * filter's kind cannot tell (its size is known only after the run). */
+ * crop, the copy that a resize of several primitives works on, or a
+ * resize's 8-bit alpha plane, counted in 4-byte pixels as
+ * sn_image_frame_peak counts it). *has_alpha says whether the picture may
+ * hold alpha (the image's has_alpha) and becomes whether the result may: a
+ * padding or a turn in a colour that is not opaque gives it. A run that
+ * would fail leaves the size as it was. 0; -1 when the filter's kind cannot
+ * tell (its size is known only after the run). */
 int imagefilter_predict_size(const imagefilter_t *filter, int64_t *width, int64_t *height,
-                             int64_t *most);
+                             int *has_alpha, int64_t *most);
 
 /* The registry: a process-wide list, built once on first use. */
 void imagefilter_add_kind(imagefilter_kind_t *entry);

@@ -96,9 +96,11 @@ imagefilter_t *imf_create(size_t size, const char *function, const char *name,
 
 /* The size predictions of the kinds that change the geometry (see
  * imagefilter_predict_size); -1 for a record that is not of the kind. */
-int imf_resize_predict(const imagefilter_t *filter, int64_t *width, int64_t *height, int64_t *most);
+int imf_resize_predict(const imagefilter_t *filter, int64_t *width, int64_t *height, int *has_alpha,
+                       int64_t *most);
 int imf_crop_predict(const imagefilter_t *filter, int64_t *width, int64_t *height, int64_t *most);
-int imf_rotate_predict(const imagefilter_t *filter, int64_t *width, int64_t *height, int64_t *most);
+int imf_rotate_predict(const imagefilter_t *filter, int64_t *width, int64_t *height, int *has_alpha,
+                       int64_t *most);
 
 /* True when the image has a size, frames, and every frame allocated. */
 int imf_image_ready(const sn_image_t *image);
@@ -112,13 +114,6 @@ struct ImfImageDeleter {
     }
 };
 using ImfImage = std::unique_ptr<sn_image_t, ImfImageDeleter>;
-
-/* The next side on resize's way from side to target: the target itself
- * unless that is a reduction steeper than 40 to 1, else side / 40 rounded
- * up, so that no pass scales by less than 1/40. Resize's route holds a
- * growing side back from its target while the other side is still on its
- * way down, where taking it would make a picture larger than both ends. */
-int imf_resize_step(int side, int target);
 
 /* The mean of red, green and blue, (R + G + B) / 3 truncated, of gray and
  * coloration. */

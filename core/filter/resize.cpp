@@ -6,7 +6,8 @@
  * that a failure leaves the image as it was.
  *
  * One route (imf_resize_route) names every picture a run makes: the copy,
- * the cover's cut, each scaling pass, the padding or the crop. The run
+ * the cover's cut, the scaling (whose steps sn_image_resize_way decides for
+ * the run and the prediction alike), the padding or the crop. The run
  * follows it and the size prediction reads its largest picture from it, so
  * that what the workers judge before a run is what the run makes, and no
  * picture on the way is larger than both the image and the result.
@@ -91,7 +92,9 @@ static void imf_swap_pictures(sn_image_t *a, sn_image_t *b)
 }
 
 /* The scaled size f x g and the target tw x th of a w x h picture; -1 when
- * the target or the scale leaves the int range. */
+ * the target leaves the int range. f x g may: a cover of a long strip scales
+ * it past INT_MAX before its crop, and the route judges whether it cuts
+ * first before the scale is refused. */
 static int imf_resize_plan(const imf_resize_t *self, int64_t w, int64_t h, int64_t *f_out,
                            int64_t *g_out, int64_t *tw_out, int64_t *th_out)
 {
@@ -105,7 +108,8 @@ static int imf_resize_plan(const imf_resize_t *self, int64_t w, int64_t h, int64
     /* The scaled sides are trunc(side * scale) with the scale min or max of
      * tw / w and th / h; comparing tw * h with th * w in integers picks the
      * deciding side and gives the other one exactly, where a floating-point
-     * product could land one pixel short. */
+     * product could land one pixel short. Every product of two sides is
+     * below 2^62. */
     int64_t f = tw, g = th;
     switch (self->keep_aspect) {
     case IMF_ASPECT_PADDING:
@@ -133,11 +137,6 @@ static int imf_resize_plan(const imf_resize_t *self, int64_t w, int64_t h, int64
     default:
         break;
     }
-    if (f > INT_MAX || g > INT_MAX) {
-        sn_log(4, NULL, "imf_resize_execute", __LINE__, "scale FAILED! width:%lld, height:%lld\n",
-               (long long)f, (long long)g);
-        return -1;
-    }
     *f_out = f;
     *g_out = g;
     *tw_out = tw;
@@ -145,61 +144,25 @@ static int imf_resize_plan(const imf_resize_t *self, int64_t w, int64_t h, int64
     return 0;
 }
 
-/* Six passes of at most 40 to 1 bring INT_MAX down to 1, and a side that
- * grows does so within the passes of the other. */
-#define IMF_RESIZE_MAX_PASSES 8
-
 enum { IMF_FINISH_NONE, IMF_FINISH_PADDING, IMF_FINISH_CROP };
 
 /* Every picture of a run, in its order: a copy of the image when more than
  * one primitive runs; the cover's cut of the source (cut_width 0: none);
- * the scaling passes; the padding or crop to the target. */
+ * the scaling from_width x from_height to to_width x to_height, in the
+ * steps sn_image_resize takes (none when they are equal); the padding or
+ * crop to the target. */
 typedef struct imf_resize_route {
     int on_copy;
     int64_t cut_x, cut_y, cut_width, cut_height;
-    int passes;
-    int64_t pass_width[IMF_RESIZE_MAX_PASSES], pass_height[IMF_RESIZE_MAX_PASSES];
+    int64_t from_width, from_height, to_width, to_height;
     int finish;
     uint32_t padding_color;
     int64_t f, g, tw, th;
     int64_t width, height; /* the result */
 } imf_resize_route_t;
 
-/* The passes from w x h to tw x th. Leptonica's scaling gives a 1 x 1
- * picture for any factor below 0.02, so each side goes down at most 40 to 1
- * a pass (imf_resize_step). A side that grows would reach its target in the
- * first pass while the other is still on its way down: a 60000 x 1 strip
- * to 1 x 65536 would first become 1500 x 65536, 98 megapixels on the way
- * to 65536 pixels. Where a pass would be larger than both ends, the growing
- * side stays as it is for that pass; it grows in a later one, at the latest
- * in the last, which is the target. A pass that fits is the one the sides
- * take on their own, so such resizes keep their pixels. */
-static int imf_resize_passes(int64_t w, int64_t h, int64_t tw, int64_t th,
-                             imf_resize_route_t *route)
-{
-    const int64_t most = w * h > tw * th ? w * h : tw * th;
-    route->passes = 0;
-    while (w != tw || h != th) {
-        if (route->passes == IMF_RESIZE_MAX_PASSES) {
-            sn_log(4, NULL, "imf_resize_execute", __LINE__,
-                   "passes FAILED! width:%lld, height:%lld\n", (long long)tw, (long long)th);
-            return -1;
-        }
-        int64_t nw = imf_resize_step((int)w, (int)tw), nh = imf_resize_step((int)h, (int)th);
-        if (nw * nh > most) {
-            nw = nw > w ? w : nw;
-            nh = nh > h ? h : nh;
-        }
-        route->pass_width[route->passes] = nw;
-        route->pass_height[route->passes] = nh;
-        route->passes++;
-        w = nw;
-        h = nh;
-    }
-    return 0;
-}
-
-/* The route of a run on a w x h picture; -1 as imf_resize_plan. */
+/* The route of a run on a w x h picture; -1 as imf_resize_plan, or for a
+ * scale that leaves the int range. */
 static int imf_resize_route(const imf_resize_t *self, int64_t w, int64_t h,
                             imf_resize_route_t *route)
 {
@@ -216,13 +179,16 @@ static int imf_resize_route(const imf_resize_t *self, int64_t w, int64_t h,
     const int cropping = self->keep_aspect == IMF_ASPECT_CROPPING;
     const int64_t ends = w * h > tw * th ? w * h : tw * th;
     int64_t from_w = w, from_h = h, to_w = f, to_h = g;
-    if (cropping && f * g > ends) {
+    /* f * g > ends without the product, which can pass 2^63 when f is
+     * past INT_MAX. */
+    if (cropping && f > ends / g) {
         /* The cover scales the whole picture before it crops the middle,
          * and that picture can dwarf both ends: a 4000 x 3000 photo covering
-         * 65536 x 100 would be 65536 x 49152 before the crop. The middle of
-         * the source at the target's aspect, in whole source pixels, is cut
-         * first and scaled to the target instead. Rounded to the nearest;
-         * tw * h and th * w are below 2^62. */
+         * 65536 x 100 would be 65536 x 49152 before the crop, a 32769 x 1
+         * strip covering 1 x 65536 more than INT_MAX pixels wide. The middle
+         * of the source at the target's aspect, in whole source pixels, is
+         * cut first and scaled to the target instead. Rounded to the
+         * nearest. */
         if (tw * h > th * w) {
             route->cut_width = w;
             route->cut_height = (th * w + tw / 2) / tw;
@@ -241,21 +207,31 @@ static int imf_resize_route(const imf_resize_t *self, int64_t w, int64_t h,
     } else if ((padding || cropping) && (f != tw || g != th)) {
         route->finish = padding ? IMF_FINISH_PADDING : IMF_FINISH_CROP;
     }
-    if (imf_resize_passes(from_w, from_h, to_w, to_h, route) != 0)
+    if (to_w > INT_MAX || to_h > INT_MAX) {
+        sn_log(4, NULL, "imf_resize_execute", __LINE__, "scale FAILED! width:%lld, height:%lld\n",
+               (long long)to_w, (long long)to_h);
         return -1;
+    }
+    route->from_width = from_w;
+    route->from_height = from_h;
+    route->to_width = to_w;
+    route->to_height = to_h;
     /* The padded or cropped result is the target; the plain and fixed-side
      * ones the scaled size. */
     route->width = padding || cropping ? tw : f;
     route->height = padding || cropping ? th : g;
     /* Each primitive leaves the image as it was when it fails, but a chain
      * of them would fail with the earlier ones done. */
-    route->on_copy = route->cut_width > 0 || route->finish != IMF_FINISH_NONE || route->passes > 1;
+    const int primitives = (route->cut_width > 0) + (from_w != to_w || from_h != to_h) +
+                           (route->finish != IMF_FINISH_NONE);
+    route->on_copy = primitives > 1;
     return 0;
 }
 
 static int imf_resize_execute(imagefilter_t *filter, sn_image_t *image);
 
-int imf_resize_predict(const imagefilter_t *filter, int64_t *width, int64_t *height, int64_t *most)
+int imf_resize_predict(const imagefilter_t *filter, int64_t *width, int64_t *height, int *has_alpha,
+                       int64_t *most)
 {
     if (!filter || filter->execute != imf_resize_execute)
         return -1;
@@ -270,15 +246,19 @@ int imf_resize_predict(const imagefilter_t *filter, int64_t *width, int64_t *hei
     int64_t largest = route.on_copy ? w * h : 0;
     if (route.cut_width * route.cut_height > largest)
         largest = route.cut_width * route.cut_height;
-    for (int i = 0; i < route.passes; i++)
-        if (route.pass_width[i] * route.pass_height[i] > largest)
-            largest = route.pass_width[i] * route.pass_height[i];
+    const int64_t scaling =
+        sn_image_resize_most((int)route.from_width, (int)route.from_height, (int)route.to_width,
+                             (int)route.to_height, *has_alpha);
+    if (scaling > largest)
+        largest = scaling;
     if (route.finish != IMF_FINISH_NONE && route.tw * route.th > largest)
         largest = route.tw * route.th;
     /* A resize to the picture's own size makes nothing: it stays as it is. */
     *most = largest > 0 ? largest : w * h;
     *width = route.width;
     *height = route.height;
+    if (route.finish == IMF_FINISH_PADDING && !SN_COLOR_IS_OPAQUE(route.padding_color))
+        *has_alpha = 1;
     return 0;
 }
 
@@ -288,16 +268,8 @@ static int imf_resize_follow(sn_image_t *image, const imf_resize_route_t *route)
     if (route->cut_width > 0 && sn_image_crop(image, (int)route->cut_x, (int)route->cut_y,
                                               (int)route->cut_width, (int)route->cut_height) != 0)
         return -1;
-    for (int i = 0; i < route->passes; i++) {
-        const int w = (int)route->pass_width[i], h = (int)route->pass_height[i];
-        if (sn_image_resize(image, w, h) != 0)
-            return -1;
-        if (image->width != w || image->height != h) {
-            sn_log(4, NULL, "imf_resize_follow", __LINE__, "scale FAILED! width:%d, height:%d\n",
-                   image->width, image->height);
-            return -1;
-        }
-    }
+    if (sn_image_resize(image, (int)route->to_width, (int)route->to_height) != 0)
+        return -1;
     const int64_t f = route->f, g = route->g, tw = route->tw, th = route->th;
     if (route->finish == IMF_FINISH_PADDING) {
         const int left = (int)((tw - f) / 2), top = (int)((th - g) / 2);

@@ -49,7 +49,8 @@ static int imf_rotate_execute(imagefilter_t *filter, sn_image_t *image)
     return sn_image_rotate(image, angle, self->background_color);
 }
 
-int imf_rotate_predict(const imagefilter_t *filter, int64_t *width, int64_t *height, int64_t *most)
+int imf_rotate_predict(const imagefilter_t *filter, int64_t *width, int64_t *height, int *has_alpha,
+                       int64_t *most)
 {
     if (!filter || filter->execute != imf_rotate_execute)
         return -1;
@@ -62,6 +63,9 @@ int imf_rotate_predict(const imagefilter_t *filter, int64_t *width, int64_t *hei
     *most = *width * *height;
     if (angle == 0.0 || angle >= 360.0 || sn_image_rotation_size(w, h, angle, &ow, &oh) != 0)
         return 0;
+    /* Every turn of a colour that is not opaque gives the picture alpha. */
+    if (!SN_COLOR_IS_OPAQUE(self->background_color))
+        *has_alpha = 1;
     /* A free turn works on a canvas larger than its result. */
     const int64_t canvas = (int64_t)sn_image_rotation_pixels(w, h, angle);
     *most = canvas > ow * oh ? canvas : ow * oh;

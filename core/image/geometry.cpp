@@ -2,7 +2,9 @@
  * Geometric primitives on every frame of an image: sn_image_crop,
  * sn_image_padding, sn_image_resize (halves in one pass of its own, halfsize.cpp;
  * other factors on frames lent to Leptonica's pixScale without copying, alpha
- * scaled apart, steep reductions in steps that Leptonica can take)
+ * scaled apart, steep reductions in steps that Leptonica can take, each step
+ * exactly its size), with sn_image_resize_way and sn_image_resize_most, the
+ * steps a resize takes and the largest block it makes,
  * and sn_image_rotate (pixRotateOrth for quarter turns, the program's own
  * 1/16-pixel area rotation for any other angle), with
  * sn_image_rotation_pixels and sn_image_rotation_size, what a turn will cost
@@ -212,21 +214,100 @@ void insert_alpha(PIX *color, PIX *plane)
     }
 }
 
-/* Scales one lent frame (snimage_scale_with_alpha). The colour goes through pixScale, which does
- * not keep alpha; the alpha plane is scaled without sharpening and written back. An image without
- * alpha, or a frame opaque throughout, needs no plane: its result is opaque as well. */
+/* Leptonica's own size for a side of from pixels scaled by factor: the
+ * product in single precision, rounded half up. A prediction may ask of
+ * sides near INT_MAX, which the float rounds past it. */
+int lept_side(float factor, int from)
+{
+    const double side = (double)(factor * (float)from) + 0.5;
+    return side >= (double)INT_MAX ? INT_MAX : (int)side;
+}
+
+/* The factor that takes a side of from pixels to to in Leptonica's hands.
+ * to / from lands there for every side below about 4.19 million pixels;
+ * past that a float holds only halves of a pixel, and the product can round
+ * one pixel past the target (1 x 65541 to 1 x 4197901 gave 4197902). The
+ * nearest factor that lands on the target is taken then, or the largest
+ * that lands below it where none does (past 2^24 a float holds only even
+ * numbers); fit_step makes up the rest. A factor that lands keeps the
+ * pixels a plain to / from gives. */
+float lept_factor(int from, int to)
+{
+    float factor = (float)to / (float)from;
+    for (int i = 0; i < 64 && lept_side(factor, from) > to; i++)
+        factor = nextafterf(factor, 0.0f);
+    for (int i = 0; i < 64 && lept_side(factor, from) < to; i++) {
+        const float up = nextafterf(factor, INFINITY);
+        if (lept_side(up, from) > to)
+            break;
+        factor = up;
+    }
+    return factor;
+}
+
+/* The number of halvings (1 to 4) that take width x height to to_width x
+ * to_height in one pass of snimage_scale_halves, or 0. */
+int step_halvings(int width, int height, int to_width, int to_height)
+{
+    const float sx = lept_factor(width, to_width), sy = lept_factor(height, to_height);
+    const int halvings = sx != sy        ? 0
+                         : sx == 0.5f    ? 1
+                         : sx == 0.25f   ? 2
+                         : sx == 0.125f  ? 3
+                         : sx == 0.0625f ? 4
+                                         : 0;
+    return halvings > 0 && (width >> halvings) >= 1 && (height >> halvings) >= 1 ? halvings : 0;
+}
+
+/* A scaled picture brought to exactly width x height: a row or column that
+ * Leptonica's rounding left out repeats the one before it, one it gave in
+ * excess is dropped. Only as many as a float's spacing at the target can
+ * miss; anything further is a failure. Takes scaled over. */
+PIX *fit_step(PIX *scaled, int width, int height)
+{
+    pix_holder in(scaled);
+    const int rw = pixGetWidth(scaled), rh = pixGetHeight(scaled);
+    if (rw == width && rh == height)
+        return std::exchange(in.pix, nullptr);
+    const int slack_x = 1 + width / (1 << 22), slack_y = 1 + height / (1 << 22);
+    if (pixGetDepth(scaled) != 32 || rw < 1 || rh < 1 || pixGetWpl(scaled) != rw ||
+        rw - width > slack_x || width - rw > slack_x || rh - height > slack_y ||
+        height - rh > slack_y) {
+        sn_log(4, NULL, "sn_image_resize", __LINE__, "step FAILED! %dx%d, wanted %dx%d\n", rw, rh,
+               width, height);
+        return nullptr;
+    }
+    pix_holder out(pixCreateNoInit(width, height, 32));
+    if (!out.pix) {
+        sn_log(4, NULL, "sn_image_resize", __LINE__, "pixCreateNoInit FAILED! %dx%d\n", width,
+               height);
+        return nullptr;
+    }
+    const uint32_t *src = (const uint32_t *)pixGetData(scaled);
+    uint32_t *dst = (uint32_t *)pixGetData(out.pix);
+    const int copied = rw < width ? rw : width;
+    for (int y = 0; y < height; y++) {
+        const uint32_t *from = src + (size_t)(y < rh ? y : rh - 1) * (size_t)rw;
+        uint32_t *to = dst + (size_t)y * (size_t)width;
+        memcpy(to, from, (size_t)copied * sizeof(uint32_t));
+        for (int x = copied; x < width; x++)
+            to[x] = to[copied - 1];
+    }
+    return std::exchange(out.pix, nullptr);
+}
+
+/* Scales one lent frame to to_width x to_height (snimage_scale_with_alpha).
+ * The colour goes through pixScale, which does not keep alpha; the alpha
+ * plane is scaled without sharpening and written back. An image without
+ * alpha, or a frame opaque throughout, needs no plane: its result is opaque
+ * as well. */
 PIX *snimage_scale_with_alpha(PIX *header, const uint32_t *pixels, int width, int height,
-                              int has_alpha, float sx, float sy)
+                              int has_alpha, int to_width, int to_height)
 {
     /* A half, a quarter, an eighth or a sixteenth, the common reductions, take
      * one pass straight into the result. */
-    int halvings = sx != sy        ? 0
-                   : sx == 0.5f    ? 1
-                   : sx == 0.25f   ? 2
-                   : sx == 0.125f  ? 3
-                   : sx == 0.0625f ? 4
-                                   : 0;
-    if (halvings > 0 && (width >> halvings) >= 1 && (height >> halvings) >= 1) {
+    const int halvings = step_halvings(width, height, to_width, to_height);
+    if (halvings > 0) {
         const int w = width >> halvings, h = height >> halvings;
         pix_holder reduced(pixCreateNoInit(w, h, 32));
         if (!reduced.pix) {
@@ -237,10 +318,9 @@ PIX *snimage_scale_with_alpha(PIX *header, const uint32_t *pixels, int width, in
         if (snimage_scale_halves(pixels, width, height, has_alpha, halvings,
                                  (uint32_t *)pixGetData(reduced.pix)) != 0)
             return nullptr;
-        PIX *out = reduced.pix;
-        reduced.pix = nullptr;
-        return out;
+        return fit_step(std::exchange(reduced.pix, nullptr), to_width, to_height);
     }
+    const float sx = lept_factor(width, to_width), sy = lept_factor(height, to_height);
     bool opaque = !has_alpha || frame_is_opaque(pixels, (size_t)width * (size_t)height);
     pix_holder plane;
     if (!opaque) {
@@ -279,60 +359,33 @@ PIX *snimage_scale_with_alpha(PIX *header, const uint32_t *pixels, int width, in
         }
         insert_alpha(scaled.pix, alpha.pix);
     }
-    PIX *out = scaled.pix;
-    scaled.pix = nullptr;
-    return out;
+    return fit_step(std::exchange(scaled.pix, nullptr), to_width, to_height);
 }
 
-/* A side's next step: Leptonica shrinks any picture to 1 x 1 when a factor
- * (as the float it is given) falls below 0.02, so a steeper reduction goes
- * 40 to 1 at a time. Factors of 0.02 and above go straight to the target,
- * giving exactly what one pixScale gives. */
-int scale_step(int from, int to)
-{
-    return (double)((float)to / (float)from) < 0.02 ? (from + 39) / 40 : to;
-}
-
-/* Scales a lent frame to width x height in as many steps as it takes. A
- * side that grows would reach its target in the first step while the other
- * is still on its way down (a 60000 x 1 strip to 1 x 65536 would first be
- * 1500 x 65536); where a step would be larger than both ends, that side
- * stays as it is until a later step. So no step passes the larger end, and
- * the growth bound, judged on the target alone, holds for every step. */
+/* Scales a lent frame to width x height along the way sn_image_resize_way
+ * gives, each step exactly its size. */
 PIX *scale_frame(PIX *header, const uint32_t *pixels, int from_width, int from_height,
                  int has_alpha, int width, int height)
 {
+    sn_image_resize_way_t way;
+    if (sn_image_resize_way(from_width, from_height, width, height, &way) != 0 || way.count < 1)
+        return nullptr;
     pix_holder step;
     PIX *source = header;
-    const int64_t from = (int64_t)from_width * from_height, to = (int64_t)width * height;
-    const int64_t most = from > to ? from : to;
     int w = from_width, h = from_height;
-    for (;;) {
-        int sw = scale_step(w, width), sh = scale_step(h, height);
-        if ((int64_t)sw * sh > most) {
-            sw = sw > w ? w : sw;
-            sh = sh > h ? h : sh;
-        }
-        PIX *next = snimage_scale_with_alpha(source, pixels, w, h, has_alpha, (float)sw / (float)w,
-                                             (float)sh / (float)h);
-        if (!next)
+    for (int i = 0; i < way.count; i++) {
+        const int sw = way.width[i], sh = way.height[i];
+        pix_holder scaled(snimage_scale_with_alpha(source, pixels, w, h, has_alpha, sw, sh));
+        if (!scaled.pix)
             return nullptr;
-        pix_holder scaled(next);
-        if (sw == width && sh == height) {
-            scaled.pix = nullptr;
-            return next;
-        }
-        if (pixGetWidth(next) != sw || pixGetHeight(next) != sh || pixGetWpl(next) != sw) {
-            sn_log(4, NULL, "sn_image_resize", __LINE__, "step FAILED! %dx%d, wanted %dx%d\n",
-                   pixGetWidth(next), pixGetHeight(next), sw, sh);
-            return nullptr;
-        }
+        /* The step before goes as scaled leaves scope. */
         std::swap(step.pix, scaled.pix);
         source = step.pix;
         pixels = (const uint32_t *)pixGetData(step.pix);
         w = sw;
         h = sh;
     }
+    return std::exchange(step.pix, nullptr);
 }
 
 /* Sizes for a free rotation: the target tw x th (turned bounding box plus
@@ -651,6 +704,82 @@ int sn_image_padding(sn_image_t *image, int left, int top, int right, int bottom
     if (!SN_COLOR_IS_OPAQUE(color))
         image->has_alpha = 1;
     return 0;
+}
+
+/* A side's next step: its target, unless that is a reduction steeper than
+ * 40 to 1 (Leptonica makes any picture 1 x 1 below a factor of 0.02, and the
+ * float of a factor near it may fall below), then a fortieth, rounded up.
+ * In 64 bits: a side and its target may both be near INT_MAX. */
+static int resize_side_step(int side, int target)
+{
+    if ((int64_t)target * 40 >= side)
+        return target;
+    return (int)(((int64_t)side + 39) / 40);
+}
+
+int sn_image_resize_way(int width, int height, int to_width, int to_height,
+                        sn_image_resize_way_t *way)
+{
+    if (!way || width <= 0 || height <= 0 || to_width <= 0 || to_height <= 0) {
+        sn_log(4, NULL, "sn_image_resize_way", __LINE__,
+               "FAILED! width:%d, height:%d, to_width:%d, to_height:%d\n", width, height, to_width,
+               to_height);
+        return -1;
+    }
+    /* A side that grows would reach its target in the first step while the
+     * other still goes down 40 to 1 a step: a 60000 x 1 strip to 1 x 65536
+     * would first become 1500 x 65536, 98 megapixels on the way to 65536
+     * pixels. Where a step would be larger than both ends, the growing side
+     * stays as it is for that step; it grows in a later one, at the latest
+     * in the last, which is the target. A step that fits is the one the
+     * sides take on their own. */
+    const int64_t from = (int64_t)width * height, to = (int64_t)to_width * to_height;
+    const int64_t most = from > to ? from : to;
+    int w = width, h = height;
+    way->count = 0;
+    while (w != to_width || h != to_height) {
+        /* Six steps bring INT_MAX down to 1; the growing side comes with the
+         * last of them at the latest. */
+        if (way->count == SN_IMAGE_RESIZE_MAX_STEPS) {
+            sn_log(4, NULL, "sn_image_resize_way", __LINE__, "steps FAILED! %dx%d to %dx%d\n",
+                   width, height, to_width, to_height);
+            return -1;
+        }
+        int nw = resize_side_step(w, to_width), nh = resize_side_step(h, to_height);
+        if ((int64_t)nw * nh > most) {
+            nw = nw > w ? w : nw;
+            nh = nh > h ? h : nh;
+        }
+        way->width[way->count] = nw;
+        way->height[way->count] = nh;
+        way->count++;
+        w = nw;
+        h = nh;
+    }
+    return 0;
+}
+
+int64_t sn_image_resize_most(int width, int height, int to_width, int to_height, int has_alpha)
+{
+    sn_image_resize_way_t way;
+    if (sn_image_resize_way(width, height, to_width, to_height, &way) != 0)
+        return 0;
+    int64_t most = 0;
+    int w = width, h = height;
+    for (int i = 0; i < way.count; i++) {
+        const int sw = way.width[i], sh = way.height[i];
+        if ((int64_t)sw * sh > most)
+            most = (int64_t)sw * sh;
+        /* The 8-bit alpha plane of the step's source, four pixels a word:
+         * as large as a quarter of the source, which a steep reduction's
+         * result falls far below. A half size's own pass needs none. */
+        const int64_t plane = ((int64_t)w + 3) / 4 * h;
+        if (has_alpha && step_halvings(w, h, sw, sh) == 0 && plane > most)
+            most = plane;
+        w = sw;
+        h = sh;
+    }
+    return most;
 }
 
 int sn_image_resize(sn_image_t *image, int width, int height)

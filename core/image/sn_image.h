@@ -105,6 +105,23 @@ int sn_image_crop(sn_image_t *image, int left, int top, int width, int height);
 int sn_image_padding(sn_image_t *image, int left, int top, int right, int bottom, uint32_t color);
 int sn_image_resize(sn_image_t *image, int width, int height);
 int sn_image_rotate(sn_image_t *image, double angle, uint32_t fill);
+/* The way sn_image_resize scales a width x height frame to to_width x
+ * to_height, one picture a step, the last the target: a side goes down at
+ * most 40 to 1 a step, and a side that grows waits while taking its target
+ * would make a step larger than both ends. 0, or -1 for a size that is not
+ * positive. The run and its size prediction both follow it. */
+#define SN_IMAGE_RESIZE_MAX_STEPS 8
+typedef struct sn_image_resize_way {
+    int count; /* 0 for a resize to the same size */
+    int width[SN_IMAGE_RESIZE_MAX_STEPS], height[SN_IMAGE_RESIZE_MAX_STEPS];
+} sn_image_resize_way_t;
+int sn_image_resize_way(int width, int height, int to_width, int to_height,
+                        sn_image_resize_way_t *way);
+/* The largest pixel block, in 4-byte pixels as sn_image_frame_peak counts
+ * them, that sn_image_resize makes on that way: each step's picture and,
+ * for an image with alpha, each step's 8-bit alpha plane of its source.
+ * 0 for a resize to the same size or a size that is not positive. */
+int64_t sn_image_resize_most(int width, int height, int to_width, int to_height, int has_alpha);
 /* The pixels of the largest picture sn_image_rotate makes while it turns a
  * width x height frame by angle (for a free turn, its canvas: the turned
  * bounding box with its margin), computed before anything is allocated, so

@@ -88,6 +88,12 @@ FILE *snimage_reader_open_file(snimage_reader_t *reader);
  * the file, before any format looks at it. */
 extern void (*snimage_opened_hook)(const char *path);
 
+/* Tests only: the largest block libtiff may allocate at once in a file
+ * opened from now on; 0 restores the program's cap, the largest frame. A
+ * low cap shows, with rows of a few megabytes, what a row of 500 million
+ * pixels would meet at the real one. */
+void snimage_tiff_set_alloc_cap(size_t bytes);
+
 /* A writer's path entry: checks its arguments ("image or path is null\n"
  * under function, before anything is created), creates or truncates path,
  * hands the descriptor to write_fd and closes it. On failure ("fopen

@@ -1,8 +1,9 @@
 // The resize operation through the real batch worker and the real preview
 // worker: photos whose way to a small result used to pass the growth bound
 // (a strip shrinking past 40 to 1 on one side while the other grows, a cover
-// whose scaled picture dwarfs both ends) are written and shown, with the
-// pixels the filter gives on its own.
+// whose scaled picture dwarfs both ends) or failed after all (a cover scaled
+// past INT_MAX before its cut, a side past the reach of a float's factor)
+// are written and shown, with the pixels the filter gives on its own.
 #include "optest.h"
 #include "pipeline_helper.h"
 
@@ -45,6 +46,10 @@ void ResizeBatchTest::smallResultsOfLongWaysAreWritten()
         {60000, 1, {"width=1px", "height=65536px", "keep_aspect=none"}, 1, 65536},
         {200000, 1, {"width=1px", "height=65536px", "keep_aspect=none"}, 1, 65536},
         {400, 300, {"width=65536px", "height=10px", "keep_aspect=cropping"}, 65536, 10},
+        // Scaled whole, the cover would be past INT_MAX pixels wide.
+        {32769, 1, {"width=1px", "height=65536px", "keep_aspect=cropping"}, 1, 65536},
+        // Past about 4.19 million pixels a side, a float's factor lands one off.
+        {1, 65541, {"width=100%", "height=6405%", "keep_aspect=none"}, 1, 4197901},
     };
     zvtest::TempDir dir;
     for (const Case &c : cases) {

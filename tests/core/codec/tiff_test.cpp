@@ -5,6 +5,7 @@
  * them, and damaged files (a cut colour map among them) fail cleanly.
  */
 #include "image/sn_image.h"
+#include "image/sn_image_codec.h"
 #include "zv_test.h"
 
 #include "codec_fixture.h"
@@ -395,15 +396,24 @@ TEST_F(TiffTest, WritesLosslessLittleEndianFiles)
     }
 }
 
-/* A row wider than the block the writer lends libtiff (1 MiB) goes out in
- * pieces: libtiff's own reading of the file finds every row whole. */
+/* Guards the writer's own row block (TIFFWriteBufferSetup). Left to
+ * itself, libtiff gathers a strip, here one row, plus a tenth in one
+ * allocation, which its cap refuses for an RGBA row of more than about 488
+ * million pixels: a picture the frame cap allows could not be saved. The
+ * cap is lowered below one row (1.2 MB; libtiff's own block would be 1.32
+ * MB) and above the writer's 1 MiB block, so that a row of a few megabytes
+ * meets what the real row would; the rows then go out in pieces, and
+ * libtiff's own reading of the file finds every row whole. */
 TEST_F(TiffTest, RowsWiderThanTheWritersBlockAreWrittenWhole)
 {
     const int width = 300000, height = 3;
     sn_image_t *image = pattern(width, height, true);
     ASSERT_NE(nullptr, image);
     std::string path = dir.file("wide.tif");
-    ASSERT_EQ(0, sn_image_save(image, path.c_str(), SN_IMAGE_FORMAT_TIFF, nullptr));
+    snimage_tiff_set_alloc_cap(((size_t)1 << 20) + ((size_t)64 << 10));
+    const int saved = sn_image_save(image, path.c_str(), SN_IMAGE_FORMAT_TIFF, nullptr);
+    snimage_tiff_set_alloc_cap(0);
+    ASSERT_EQ(0, saved);
     TIFF *tif = TIFFOpen(path.c_str(), "r");
     ASSERT_NE(nullptr, tif);
     std::vector<uint8_t> row((size_t)TIFFScanlineSize(tif));

@@ -402,7 +402,8 @@ TEST(FilterEngine, PredictedSizesAreTheSizesTheRunsGive)
         {"resize", {{"width", "50%"}, {"height", "50%"}}, 1000, 500, 0},
         {"resize", {{"width", "200px"}, {"keep_aspect", "fixed_width"}}, 1000, 500, 0},
         {"resize", {{"height", "30px"}, {"keep_aspect", "fixed_height"}}, 1000, 500, 0},
-        {"resize", {{"width", "3px"}, {"height", "2px"}}, 1000, 500, 1000 * 500},
+        /* Steps by way of 25 x 13 in one resize, which needs no copy. */
+        {"resize", {{"width", "3px"}, {"height", "2px"}}, 1000, 500, 25 * 13},
         {"resize", {{"width", "10000%"}, {"height", "10000%"}}, 640, 480, 0},
         {"crop",
          {{"left", "10px"}, {"top", "20%"}, {"right", "5px"}, {"bottom", "10%"}},
@@ -435,7 +436,8 @@ TEST(FilterEngine, PredictedSizesAreTheSizesTheRunsGive)
         fxt::Filter filter = fxt::make_filter(c.kind, c.settings);
         ASSERT_TRUE(filter);
         int64_t width = c.width, height = c.height, most = 0;
-        ASSERT_EQ(imagefilter_predict_size(filter.get(), &width, &height, &most), 0);
+        int alpha = 0;
+        ASSERT_EQ(imagefilter_predict_size(filter.get(), &width, &height, &alpha, &most), 0);
         if (width * height > (int64_t)64 * 1024 * 1024) {
             /* Not run: the prediction alone says it, without gigabytes. */
             EXPECT_EQ(width, (int64_t)c.width * 100);
@@ -463,10 +465,11 @@ TEST(FilterEngine, SizesThatCannotBeToldAreNotGuessed)
     imagefilter_t foreign = {"resize", nullptr, nullptr, nullptr, nullptr};
     imagefilter_t other = {"blur", nullptr, nullptr, nullptr, nullptr};
     int64_t width = 10, height = 10, most = 0;
-    EXPECT_EQ(imagefilter_predict_size(&foreign, &width, &height, &most), -1);
-    EXPECT_EQ(imagefilter_predict_size(&other, &width, &height, &most), -1);
+    int alpha = 0;
+    EXPECT_EQ(imagefilter_predict_size(&foreign, &width, &height, &alpha, &most), -1);
+    EXPECT_EQ(imagefilter_predict_size(&other, &width, &height, &alpha, &most), -1);
     fxt::Filter gray(imagefilter_create("gray"));
     width = 0;
-    EXPECT_EQ(imagefilter_predict_size(gray.get(), &width, &height, &most), -1);
-    EXPECT_EQ(imagefilter_predict_size(nullptr, &width, &height, &most), -1);
+    EXPECT_EQ(imagefilter_predict_size(gray.get(), &width, &height, &alpha, &most), -1);
+    EXPECT_EQ(imagefilter_predict_size(nullptr, &width, &height, &alpha, &most), -1);
 }

@@ -234,27 +234,34 @@ TEST(ResizeFilter, TargetsBeyondTheFrameLimitFail)
     EXPECT_EQ(out, nullptr);
 }
 
-TEST(ResizeFilter, NoPassReducesMoreThanFortyToOne)
+TEST(ResizeFilter, NoStepReducesMoreThanFortyToOne)
 {
+    /* The first step of a side, the other side staying as it is. */
     struct Case {
         int side, target, next;
     } cases[] = {
-        {1000, 25, 25},
-        {1000, 24, 25},
-        {4001, 100, 101},
-        {40, 1, 1},
-        {41, 1, 2},
-        {79, 1, 2},
-        {119, 2, 3},
-        {159, 3, 4},
-        {100, 5000, 5000},
-        {7, 7, 7},
-        {INT_MAX, 1, (int)(((int64_t)INT_MAX + 39) / 40)},
+        {1000, 25, 25},    {1000, 24, 25},
+        {4001, 100, 101},  {40, 1, 1},
+        {41, 1, 2},        {79, 1, 2},
+        {119, 2, 3},       {159, 3, 4},
+        {100, 5000, 5000}, {INT_MAX, 1, (int)(((int64_t)INT_MAX + 39) / 40)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.side << " -> " << c.target);
-        EXPECT_EQ(imf_resize_step(c.side, c.target), c.next);
+        sn_image_resize_way_t way;
+        ASSERT_EQ(sn_image_resize_way(c.side, 7, c.target, 7, &way), 0);
+        ASSERT_GE(way.count, 1);
+        EXPECT_EQ(way.width[0], c.next);
+        EXPECT_EQ(way.height[0], 7);
+        EXPECT_EQ(way.width[way.count - 1], c.target);
     }
+    /* INT_MAX comes down to 1 in six steps; a same size takes none. */
+    sn_image_resize_way_t way;
+    ASSERT_EQ(sn_image_resize_way(INT_MAX, 1, 1, 1, &way), 0);
+    EXPECT_EQ(way.count, 6);
+    ASSERT_EQ(sn_image_resize_way(7, 7, 7, 7, &way), 0);
+    EXPECT_EQ(way.count, 0);
+    EXPECT_EQ(sn_image_resize_way(0, 7, 7, 7, &way), -1);
     /* Steep reductions to thin sides still end at the exact target. */
     fxt::Image image = fxt::solid(79, 119, SN_PIXEL(0xFF, 10, 20, 30));
     fxt::Image out = fxt::run("resize", Settings{{"width", "1px"}, {"height", "2px"}}, image.get());
@@ -356,10 +363,11 @@ TEST(ResizeFilter, RunsTakeTheWayThatKeepsEveryPictureWithinTheirEnds)
 }
 
 /* The prediction's largest picture is the largest the run makes (the copy
- * it works on, the cover's cut, each pass, the padding or the crop), as the
- * thread's high-water mark of frame pixels measures it, and it never passes
- * the larger of the picture and the result. Each run's growth bound is that
- * larger end itself, so that a pass beyond it would be refused. */
+ * it works on, the cover's cut, each step and, for a picture with alpha,
+ * the alpha plane of its source, the padding or the crop), as the thread's
+ * high-water mark of frame pixels measures it, and it never passes the
+ * larger of the picture and the result. Each run's growth bound is that
+ * larger end itself, so that a step beyond it would be refused. */
 TEST(ResizeFilter, PredictionIsTheLargestPictureTheRunMakes)
 {
     /* Leptonica's pictures come from the frames' allocator once it is set. */
@@ -367,6 +375,7 @@ TEST(ResizeFilter, PredictionIsTheLargestPictureTheRunMakes)
     struct Case {
         int w, h;
         std::vector<Settings> chain;
+        int alpha = 0; /* half the picture transparent */
     } cases[] = {
         {60000, 1, {Settings{{"width", "1px"}, {"height", "65536px"}}}},
         {200000, 1, {Settings{{"width", "1px"}, {"height", "65536px"}}}},
@@ -394,10 +403,40 @@ TEST(ResizeFilter, PredictionIsTheLargestPictureTheRunMakes)
          {Settings{{"width", "1%"}, {"height", "3000%"}},
           Settings{{"width", "50px"}, {"height", "50px"}, {"keep_aspect", "cropping"}},
           Settings{{"width", "100px"}, {"height", "70px"}, {"keep_aspect", "padding"}}}},
+        /* A step on a picture with alpha makes an 8-bit plane of its
+         * source beside it: 1000 x 500 to 123 x 45 a plane of 125,000 words. */
+        {1000, 500, {Settings{{"width", "123px"}, {"height", "45px"}}}, 1},
+        {60000, 1, {Settings{{"width", "1px"}, {"height", "65536px"}}}, 1},
+        {8000, 2, {Settings{{"width", "1%"}, {"height", "5000%"}}}, 1},
+        {4000,
+         3000,
+         {Settings{{"width", "65536px"}, {"height", "100px"}, {"keep_aspect", "cropping"}}},
+         1},
+        {1000,
+         500,
+         {Settings{{"width", "400px"}, {"height", "400px"}, {"keep_aspect", "padding"}}},
+         1},
+        {1000, 500, {Settings{{"width", "500px"}, {"height", "250px"}}}, 1}, /* a half size */
+        /* An opaque picture padded in a colour that is not is one with
+         * alpha from then on. */
+        {600,
+         400,
+         {Settings{{"width", "700px"},
+                   {"height", "700px"},
+                   {"keep_aspect", "padding"},
+                   {"padding_color", "0x0000FF80"}},
+          Settings{{"width", "123px"}, {"height", "45px"}}}},
     };
     for (const Case &c : cases) {
-        fxt::Image image = fxt::solid(c.w, c.h, SN_PIXEL(0xFF, 10, 20, 30));
+        fxt::Image image = c.alpha ? fxt::make(c.w, c.h,
+                                               [&](int x, int) {
+                                                   return x < c.w / 2 ? SN_PIXEL(0, 10, 20, 30)
+                                                                      : SN_PIXEL(0xFF, 10, 20, 30);
+                                               })
+                                   : fxt::solid(c.w, c.h, SN_PIXEL(0xFF, 10, 20, 30));
         ASSERT_NE(image, nullptr);
+        image->has_alpha = c.alpha;
+        int alpha = c.alpha;
         for (size_t i = 0; i < c.chain.size(); i++) {
             SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " stage " << i + 1 << " of "
                                             << image->width << "x" << image->height);
@@ -405,7 +444,7 @@ TEST(ResizeFilter, PredictionIsTheLargestPictureTheRunMakes)
             ASSERT_NE(filter, nullptr);
             const int64_t in = (int64_t)image->width * image->height;
             int64_t width = image->width, height = image->height, most = 0;
-            ASSERT_EQ(imagefilter_predict_size(filter.get(), &width, &height, &most), 0);
+            ASSERT_EQ(imagefilter_predict_size(filter.get(), &width, &height, &alpha, &most), 0);
             const int64_t ends = std::max(in, width * height);
             sn_image_set_growth_bound((size_t)ends * 4);
             sn_image_frame_peak_reset();
@@ -417,9 +456,61 @@ TEST(ResizeFilter, PredictionIsTheLargestPictureTheRunMakes)
             EXPECT_FALSE(refused);
             ASSERT_EQ(image->width, width);
             ASSERT_EQ(image->height, height);
+            EXPECT_EQ(image->has_alpha, alpha);
             /* A resize to the picture's own size makes nothing. */
             EXPECT_EQ(peak > 0 ? peak : in, most);
             EXPECT_LE(most, ends);
         }
+    }
+}
+
+/* Long strips at the edges of the arithmetic. A cover of a 32769 x 1 strip
+ * would scale it to 2,147,549,184 x 65536 before its crop, past INT_MAX, and
+ * was refused before its cut came into question (32767 x 1 ran). Past about
+ * 4.19 million pixels a side Leptonica's single-precision scale landed one
+ * pixel past the target, and the filter failed with the picture already
+ * changed. Each comes out at its target, red at the start and blue at the
+ * end as in the source. */
+TEST(ResizeFilter, LongStripsReachTheirTargetExactly)
+{
+    struct Case {
+        int w, h;
+        Settings settings;
+        int out_w, out_h;
+    } cases[] = {
+        {32769,
+         1,
+         {{"width", "1px"}, {"height", "65536px"}, {"keep_aspect", "cropping"}},
+         1,
+         65536},
+        {1, 65541, {{"width", "100%"}, {"height", "6405%"}}, 1, 4197901},
+        {65541, 1, {{"width", "6405%"}, {"height", "100%"}}, 4197901, 1},
+    };
+    const uint32_t red = SN_PIXEL(0xFF, 255, 0, 0), blue = SN_PIXEL(0xFF, 0, 0, 255);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.w << "x" << c.h << " -> " << c.out_w << "x" << c.out_h);
+        const int64_t n = (int64_t)c.w * c.h;
+        fxt::Image image = fxt::make(c.w, c.h, [&](int x, int y) {
+            const int64_t i = (int64_t)y * c.w + x;
+            return i < n / 10 ? red : i >= n - n / 10 ? blue : SN_PIXEL(0xFF, 0, 255, 0);
+        });
+        ASSERT_NE(image, nullptr);
+        fxt::Filter filter = fxt::make_filter("resize", c.settings);
+        ASSERT_NE(filter, nullptr);
+        int64_t width = c.w, height = c.h, most = 0;
+        int alpha = 0;
+        ASSERT_EQ(imagefilter_predict_size(filter.get(), &width, &height, &alpha, &most), 0);
+        EXPECT_EQ(width, c.out_w);
+        EXPECT_EQ(height, c.out_h);
+        ASSERT_EQ(imagefilter_execute(filter.get(), image.get()), 0);
+        ASSERT_EQ(image->width, c.out_w);
+        ASSERT_EQ(image->height, c.out_h);
+        if (c.out_w * (int64_t)c.out_h < 1000000) { /* the cover's middle is all green */
+            EXPECT_EQ(fxt::px(image.get(), 0, c.out_h - 1), SN_PIXEL(0xFF, 0, 255, 0));
+            continue;
+        }
+        EXPECT_EQ(fxt::px(image.get(), 0, 0), red);
+        EXPECT_EQ(fxt::px(image.get(), c.out_w - 1, c.out_h - 1), blue);
     }
 }

@@ -406,15 +406,16 @@ TEST_F(GeometryTest, ResizedAlphaIsThePlaneScaledWithoutSharpening)
 
 TEST_F(GeometryTest, SteepReductionsReachTheTargetAndMatchPixScaleAboveTheLimit)
 {
-    /* Leptonica alone gives 1 x 1 for the first two. At a factor of 0.02 and
-     * above the result is a bare pixScale's, byte for byte. */
+    /* Leptonica alone gives 1 x 1 for the first two. Down to 40 to 1 the
+     * result is a bare pixScale's, byte for byte; steeper ones go in steps
+     * of 40 to 1, 201 by way of 250. */
     struct Case {
         int W, H, width, height, has_alpha;
         bool like_pixscale;
     } cases[] = {
         {10000, 10, 100, 1, 1, false}, {5000, 5000, 50, 50, 0, false},
-        {10, 10000, 1, 200, 1, false}, {10000, 10, 201, 1, 0, true},
-        {3000, 40, 61, 20, 0, true},
+        {10, 10000, 1, 200, 1, false}, {10000, 10, 201, 1, 0, false},
+        {10000, 10, 250, 1, 0, true},  {3000, 40, 75, 20, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -466,6 +467,78 @@ TEST_F(GeometryTest, NoStepOfASteepResizeIsLargerThanBothEnds)
         EXPECT_EQ(image->height, c.height);
         EXPECT_GE(peak, to);
         EXPECT_LE(peak, std::max(from, to));
+    }
+}
+
+/* One way decides the steps of a resize, for the run and for the size
+ * that a worker predicts of it: what the run makes, as the thread's
+ * high-water mark sees it, is the largest picture of that way, or the 8-bit
+ * alpha plane of a step's source for a picture with alpha. 1000 to 24 goes
+ * by way of 25 (once straight: the run's own rule allowed 50 to 1 where
+ * the filter's passes went 40 to 1). */
+TEST_F(GeometryTest, ResizeMakesWhatItsWaySays)
+{
+    struct Case {
+        int W, H, width, height, has_alpha;
+        int64_t most;
+    } cases[] = {
+        {1000, 1000, 24, 24, 0, 25 * 25},    {1000, 1000, 24, 24, 1, 250 * 1000},
+        {1000, 500, 123, 45, 1, 250 * 500},  {1000, 500, 123, 45, 0, 123 * 45},
+        {1000, 500, 500, 250, 1, 500 * 250}, /* the half size's own pass */
+        {60000, 1, 1, 65536, 1, 65536},      {8000, 2, 80, 100, 1, 80 * 100},
+        {40, 20, 200, 300, 1, 200 * 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " -> " << c.width << "x" << c.height
+                                        << " alpha " << c.has_alpha);
+        image_ptr image = make_image(c.W, c.H);
+        ASSERT_NE(image, nullptr);
+        image->has_alpha = c.has_alpha;
+        if (c.has_alpha)
+            image->frames[0].pixels[0] &= ~0xFFu;
+        EXPECT_EQ(sn_image_resize_most(c.W, c.H, c.width, c.height, c.has_alpha), c.most);
+        sn_image_frame_peak_reset();
+        ASSERT_EQ(sn_image_resize(image.get(), c.width, c.height), 0);
+        EXPECT_EQ((int64_t)sn_image_frame_peak(), c.most);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+    }
+}
+
+/* Past about 4.19 million pixels a side a float holds only halves of a
+ * pixel, and Leptonica's scale of to / from landed one pixel past the target
+ * (1 x 65541 to 1 x 4197901 gave 4197902), which the resize then took as
+ * its size. Past 2^24 no factor lands on an odd side: the missing row
+ * repeats the one before it. Every result is its target, the colour of the
+ * source's ends at its own. */
+TEST_F(GeometryTest, ResizeLandsOnTheTargetPastAFloatsReach)
+{
+    struct Case {
+        int W, H, width, height, has_alpha;
+    } cases[] = {
+        {1, 65541, 1, 4197901, 0},
+        {65541, 1, 4197901, 1, 1},
+        {3, 65541, 2, 4197901, 0},
+        {1, 262145, 1, 16777217, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.W << "x" << c.H << " -> " << c.width << "x" << c.height);
+        image_ptr image(sn_image_create(c.W, c.H, 1));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(sn_image_allocate_frame(image.get(), 0), 0);
+        const size_t n = (size_t)c.W * c.H;
+        const uint32_t first = SN_PIXEL(0xFF, 200, 0, 0), last = SN_PIXEL(0x80, 0, 0, 200);
+        for (size_t i = 0; i < n; i++)
+            image->frames[0].pixels[i] = i < n / 2 ? first : last;
+        image->has_alpha = c.has_alpha;
+        ASSERT_EQ(sn_image_resize(image.get(), c.width, c.height), 0);
+        ASSERT_EQ(image->width, c.width);
+        ASSERT_EQ(image->height, c.height);
+        const size_t m = (size_t)c.width * c.height;
+        const uint32_t *out = image->frames[0].pixels;
+        EXPECT_EQ(out[0], first);
+        EXPECT_EQ(out[m - 1], c.has_alpha ? last : last | 0xFFu);
     }
 }
 
