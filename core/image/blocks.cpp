@@ -18,6 +18,9 @@
 #include "image/sn_image.h"
 
 #include <malloc.h>
+#include <stdint.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,6 +35,8 @@
 namespace
 {
 
+/* Fresh blocks from this size on are mapped whole at once. */
+const size_t k_populate_block = (size_t)8 << 20;
 /* Smaller blocks come from malloc's heap cheaply enough. */
 const size_t k_min_block = (size_t)1 << 20;
 /* A photo's frame, its result and an intermediate or two, with room to spare. */
@@ -114,7 +119,20 @@ void *snimage_block_alloc(size_t bytes)
             return block;
         }
     }
-    return malloc(bytes);
+    void *block = malloc(bytes);
+#ifdef MADV_POPULATE_WRITE
+    if (block && bytes >= k_populate_block) {
+        /* A fresh block of a large frame is mapped in one call instead of a
+         * fault every page as the frame is first written; a kernel that
+         * cannot leaves it to the faults. */
+        const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+        const uintptr_t start = ((uintptr_t)block + page - 1) & ~(page - 1);
+        const uintptr_t end = ((uintptr_t)block + bytes) & ~(page - 1);
+        if (end > start)
+            madvise((void *)start, end - start, MADV_POPULATE_WRITE);
+    }
+#endif
+    return block;
 }
 
 void snimage_block_free(void *block)
