@@ -32,6 +32,9 @@
 // the interface goes on, and shown once it is ready.
 static const size_t k_copyAtOncePixels = 1u << 20;
 static const int k_copierNice = 10;
+// The labels and scroll contents of the three tabs, in tab order.
+static const char *const k_labelNames[3] = {"lbOriginal", "lbCurrent", "lbFinal"};
+static const char *const k_contents[3] = {"saWidgetOriginal", "saWidgetCurrent", "saWidgetFinal"};
 
 // The stage's pixels made straight in the pixmap's own format, so that the
 // pixmap takes them as they are; a null image, logged, when the stage is too
@@ -246,29 +249,32 @@ void QWidgetPreview::showStage(int index, QImage image, unsigned source)
     emit stageShown(index);
 }
 
-// A stage still to come leaves the label as it is while the label shows this
-// photo (its new picture follows when the run ends); a picture of another
-// photo goes at once, and so does every picture when nothing can be shown.
-// A stage too large to hold says so instead of showing one before it.
+// A stage still to come leaves the label's picture as it is while it is of
+// this photo (its new picture follows when the run ends); a picture of
+// another photo goes at once, and so does every picture when nothing can be
+// shown. A stage too large to hold says so instead of showing one before it.
 void QWidgetPreview::showNoStage(int index, int shown, unsigned source)
 {
     const int tab = visibleTab();
     if (tab < 0)
         return;
-    if (shown == PREVIEW_SHOW_PENDING && m_labelSource[tab] == source)
+    // A verdict of "too large" is not kept while the stage is made again.
+    const QLabel *label = findChild<QLabel *>(QLatin1String(k_labelNames[tab]));
+    if (shown == PREVIEW_SHOW_PENDING && source != 0 && m_labelSource[tab] == source && label &&
+        !label->pixmap(Qt::ReturnByValue).isNull())
         return;
-    setLabel(tab, QPixmap(), 0,
-             shown == PREVIEW_SHOW_TOO_LARGE ? tr("This stage is too large to preview.")
-                                             : QString());
+    // The line belongs to its photo as a picture would, and goes with it.
+    if (shown == PREVIEW_SHOW_TOO_LARGE)
+        setLabel(tab, QPixmap(), source, tr("This stage is too large to preview."));
+    else
+        setLabel(tab, QPixmap(), 0);
     if (shown != PREVIEW_SHOW_PENDING)
         emit stageShown(index);
 }
 
 void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source, const QString &text)
 {
-    static const char *const labelNames[3] = {"lbOriginal", "lbCurrent", "lbFinal"};
-    static const char *const contents[3] = {"saWidgetOriginal", "saWidgetCurrent", "saWidgetFinal"};
-    QLabel *label = findChild<QLabel *>(QLatin1String(labelNames[tab]));
+    QLabel *label = findChild<QLabel *>(QLatin1String(k_labelNames[tab]));
     if (!label)
         return;
     // The picture shown until now is kept for the next stage to be written
@@ -287,7 +293,7 @@ void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source, c
         label->clear();
     const QSize shown = pixmap.isNull() && !text.isEmpty() ? label->sizeHint() : pixmap.size();
     label->resize(shown);
-    QWidget *content = findChild<QWidget *>(QLatin1String(contents[tab]));
+    QWidget *content = findChild<QWidget *>(QLatin1String(k_contents[tab]));
     if (content) {
         // The content's layout keeps a margin around the label: the content
         // is that much larger, so the label holds the whole picture.
@@ -304,9 +310,10 @@ void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source, c
     // tab is chosen, and none can stand there for a photo or a setting that
     // has gone meanwhile.
     for (int other = 0; other < 3; other++) {
-        if (other == tab || m_labelSource[other] == 0)
+        if (other == tab)
             continue;
-        if (QLabel *hidden = findChild<QLabel *>(QLatin1String(labelNames[other])))
+        QLabel *hidden = findChild<QLabel *>(QLatin1String(k_labelNames[other]));
+        if (hidden && (!hidden->text().isEmpty() || !hidden->pixmap(Qt::ReturnByValue).isNull()))
             hidden->clear();
         m_labelSource[other] = 0;
     }

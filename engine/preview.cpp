@@ -342,7 +342,8 @@ void file_check(preview_t *preview)
         }
         return;
     }
-    bool same = preview->cached_path && strcmp(preview->cached_path, path) == 0;
+    bool same =
+        preview->cached_path && strcmp(preview->cached_path, path) == 0 && stage_stands(preview, 0);
     free(path);
     if (same)
         return;
@@ -423,16 +424,16 @@ bool make_room(preview_t *preview, int stage, size_t bytes)
             return false;
         needed += more;
     }
-    auto fits = [&] {
+    auto fits = [&](size_t cached) {
         const size_t held = kept_bytes(preview);
-        const size_t cached = sn_image_cache_kept();
         return held <= budget && cached <= budget - held && bytes <= budget - held - cached;
     };
-    if (fits())
+    if (fits(sn_image_cache_kept()))
         return true;
-    sn_image_cache_release();
-    for (int pass = 0; pass < 2 && !fits(); pass++) {
-        for (int i = 1; i < PREVIEW_STAGE_COUNT && !fits(); i++) {
+    /* What is let go lands in the worker's cache of blocks, which goes last,
+     * whole. */
+    for (int pass = 0; pass < 2 && !fits(0); pass++) {
+        for (int i = 1; i < PREVIEW_STAGE_COUNT && !fits(0); i++) {
             if (i == input || i == shown || preview->borrowed[i] || !preview->images[i])
                 continue;
             sn_thread_mutex_lock(preview->mutex);
@@ -443,7 +444,8 @@ bool make_room(preview_t *preview, int stage, size_t bytes)
             let_go_stage(preview, i);
         }
     }
-    return fits();
+    sn_image_cache_release();
+    return fits(sn_image_cache_kept());
 }
 
 /* The stage cannot be held within the budget: it and the stages after it are
@@ -538,9 +540,11 @@ void run(preview_t *preview, char *path, int index)
     sn_thread_mutex_unlock(preview->schedule_mutex);
     commands_taken(preview);
 
-    if (!preview->cached_path || strcmp(preview->cached_path, path) != 0) {
-        /* Another file became current without a re-check: none of the
-         * stages stands for it any more. */
+    if (!preview->cached_path || strcmp(preview->cached_path, path) != 0 ||
+        !stage_stands(preview, 0)) {
+        /* Another file became current without a re-check, or another photo
+         * was made current and this one again since it was loaded: none of
+         * the stages stands for it any more. */
         if (preview->cached_path) {
             forget_file(preview);
             sn_thread_mutex_lock(preview->schedule_mutex);
@@ -899,8 +903,10 @@ int preview_update_file(preview_t *preview)
     sn_thread_mutex_lock(preview->schedule_mutex);
     const bool other = preview->source_path && (!path || strcmp(preview->source_path, path) != 0);
     if (other) {
-        bump_epochs(preview, 0);
-        preview->generation++;
+        /* Stage 0 stops standing with the rest: the photo is loaded again
+         * even when the one before comes back before the worker looks. */
+        preview->last = -1;
+        schedule_locked(preview, 0, false, true);
         set_command(preview, PREVIEW_COMMAND_INTERRUPT);
     }
     sn_thread_mutex_unlock(preview->schedule_mutex);

@@ -80,13 +80,14 @@ void applyTyped(CAbstractOperation *operation)
     static_cast<COperationWidget *>(operation->widget())->tick();
 }
 
-// The source through fresh filters of every operation, as the label would
-// hold it.
-QImage expectedResult(FMainWorkflow *page, const std::string &path, int index = 0)
+// Stage `stage` of the photo (the result for -1): the source through fresh
+// filters of the operations before it, as the label would hold it.
+QImage expectedStage(FMainWorkflow *page, const std::string &path, int stage, int index = 0)
 {
     sn_image_t *image = sn_image_create_from_file(path.c_str(), -1);
-    for (CAbstractOperation *operation : page->operations()) {
-        imagefilter_t *filter = operation->createFilter(QString::fromStdString(path), index);
+    const QList<CAbstractOperation *> operations = page->operations();
+    for (int i = 0; i < operations.count() && (stage < 0 || i < stage); i++) {
+        imagefilter_t *filter = operations[i]->createFilter(QString::fromStdString(path), index);
         imagefilter_execute(filter, image);
         imagefilter_destroy(filter);
     }
@@ -100,6 +101,11 @@ QImage expectedResult(FMainWorkflow *page, const std::string &path, int index = 
         }
     sn_image_destroy(image);
     return QPixmap::fromImage(result).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage expectedResult(FMainWorkflow *page, const std::string &path, int index = 0)
+{
+    return expectedStage(page, path, -1, index);
 }
 
 QImage shownImage(QLabel *label)
@@ -904,7 +910,16 @@ void FMainWorkflowTest::tabsAskForTheirStageAndShowIt()
     QLabel *current = child<QLabel>("lbCurrent");
     QTRY_COMPARE(shown(current), 0xF6F0A5u);
     QCOMPARE(current->size(), QSize(30, 20));
-    QCOMPARE(shown(child<QLabel>("lbOriginal")), 0x090F5Au);
+    // The tabs not on show hold no picture; a tab chosen shows its own stage
+    // once it is there.
+    QLabel *original = child<QLabel>("lbOriginal");
+    QVERIFY(original->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(final->pixmap(Qt::ReturnByValue).isNull());
+    tabs()->setCurrentIndex(0);
+    QTRY_VERIFY(!original->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(original->size(), QSize(30, 20));
+    QCOMPARE(shown(original), 0x090F5Au);
+    QVERIFY(current->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(offThread, 0);
 }
 
@@ -1048,21 +1063,24 @@ void FMainWorkflowTest::journeyTheResultFollowsTheStampText()
     QVERIFY(preview_wait_idle(preview, 5000) == 0);
     const QImage before = shownImage(final);
 
-    // Switching tabs shows stages already computed: nothing is scheduled.
+    // Switching tabs shows stages already computed at once: nothing is
+    // scheduled, and the tabs not on show hold no picture.
     QSignalSpy stages(m_page, &FMainWorkflow::previewStageDone);
     const unsigned runs = preview->runs_begun.load();
-    struct Tab {
-        int tab;
-        const char *label;
-        QSize size;
-    } tabs_[] = {
-        {0, "lbOriginal", {320, 240}}, {1, "lbCurrent", {160, 120}}, {2, "lbFinal", {160, 120}}};
-    for (const Tab &t : tabs_) {
-        tabs()->setCurrentIndex(t.tab);
-        QCOMPARE(child<QLabel>(t.label)->size(), t.size);
+    const char *const labels[3] = {"lbOriginal", "lbCurrent", "lbFinal"};
+    const QImage source = expectedStage(m_page, photos[1], 0);
+    QCOMPARE(source.size(), QSize(320, 240));
+    // The stamp is selected: "Current" is the result.
+    const QImage pictures[3] = {source, before, before};
+    for (int tab = 0; tab < 3; tab++) {
+        tabs()->setCurrentIndex(tab);
+        QCOMPARE(shownImage(child<QLabel>(labels[tab])), pictures[tab]);
+        QCOMPARE(child<QLabel>(labels[tab])->size(), pictures[tab].size());
+        for (int other = 0; other < 3; other++)
+            if (other != tab)
+                QVERIFY(child<QLabel>(labels[other])->pixmap(Qt::ReturnByValue).isNull());
         QCOMPARE(preview->next, -1);
     }
-    QCOMPARE(shownImage(child<QLabel>("lbCurrent")), before); // the stamp is selected
     QCoreApplication::processEvents();
     QCOMPARE(preview->runs_begun.load(), runs);
     QVERIFY(stages.isEmpty());

@@ -1,8 +1,9 @@
 // Tests of the preview display on the page's own form: the pixel copy of a
 // stage (opaque and with alpha), the label of the visible tab, stages that
-// are still to come, cannot be made or are too large for a QImage, the scroll
-// areas, and the square size hint. Stages are put into a preview engine whose
-// worker stays disabled, so nothing but the test changes them.
+// are still to come, too large to hold or too large for a QImage, copies that
+// a change overtakes, the scroll areas, and the square size hint. Stages are
+// put into a preview engine whose worker stays disabled, so nothing but the
+// test changes them.
 #include "fmainworkflow.h"
 #include "photobatch.h"
 #include "preview.h"
@@ -17,6 +18,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 namespace
 {
 
@@ -26,6 +30,32 @@ sn_image_t *makeStage(int width, int height, bool alpha, uint32_t seed)
         return SN_PIXEL((x * 40 + 7) & 0xFF, (x * 17 + seed) & 0xFF, (y * 29) & 0xFF, 200);
     });
 }
+
+// Lets the first queued call to the watched object (the copier's hand-back)
+// wait until action has run: whatever the copier found was found before it.
+class HandBackWatch : public QObject
+{
+public:
+    explicit HandBackWatch(std::function<void()> action) : m_action(std::move(action)) {}
+    bool seen() const
+    {
+        return m_seen;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::MetaCall) {
+            m_seen = true;
+            m_action();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+    bool m_seen = false;
+};
 
 } // namespace
 
@@ -41,15 +71,27 @@ private slots:
     void init();
     void cleanup();
     void stageGoesToTheVisibleTabWithItsAlpha();
-    void missingStageShowsWhatStandsForIt();
+    void stageThatDoesNotStandShowsNoOtherPicture();
     void stageTooLargeForAQImageIsNotShown();
     void largeStageIsCopiedOffTheInterfaceThread();
+    void copyOvertakenByAChangeIsAskedForAgain();
+    void anotherPhotoGoesWhileTheCopierIsBusy();
+    void tooLargeTextGoesWithItsPhoto();
     void scrollAreasCentreOrScroll();
     void sizeHintIsASquareOfTheHeight();
 
 private:
     void putStage(int stage, sn_image_t *image);
-    void setSchedule(int last, int next);
+    void refuse(int stage);
+    void addPhotos()
+    {
+        m_photo = fileman_add(m_list, m_dir->file("photo.jpg").c_str(), 0, 0);
+        m_other = fileman_add(m_list, m_dir->file("other.jpg").c_str(), 0, 0);
+    }
+    QString text(const char *name)
+    {
+        return label(name)->text();
+    }
     QLabel *label(const char *name)
     {
         return m_display->findChild<QLabel *>(QLatin1String(name));
@@ -59,6 +101,11 @@ private:
     QWidgetPreview *m_display = nullptr;
     QTabWidget *m_tabs = nullptr;
     preview_t *m_preview = nullptr;
+    fileman_t *m_list = nullptr;
+    std::unique_ptr<zvtest::TempDir> m_dir;
+    // The places of the two photos in the list, which keeps its paths sorted.
+    int m_photo = -1;
+    int m_other = -1;
 };
 
 void QWidgetPreviewTest::initTestCase()
@@ -82,6 +129,22 @@ void QWidgetPreviewTest::init()
     m_preview = preview_create(nullptr, nullptr, nullptr); // never enabled
     QVERIFY(m_preview);
     m_display->setPreview(m_preview);
+
+    // The stages stand for the current file of the batch engine's list, the
+    // first of two photos, whose source has been loaded once.
+    m_dir.reset(new zvtest::TempDir);
+    m_list = photobatch_get_fileman(photobatch_get_instance());
+    fileman_clear(m_list);
+    for (const char *name : {"photo.jpg", "other.jpg"})
+        QVERIFY(zvtest::write_small_jpeg(m_dir->file(name)));
+    addPhotos();
+    QVERIFY(m_photo >= 0 && m_other >= 0 && m_photo != m_other);
+    fileman_set_current(m_list, m_photo);
+    sn_thread_mutex_lock(m_preview->schedule_mutex);
+    m_preview->source_path = strdup(m_dir->file("photo.jpg").c_str());
+    sn_thread_mutex_unlock(m_preview->schedule_mutex);
+    m_preview->source_serial.fetch_add(1);
+    putStage(0, makeStage(4, 4, false, 1));
 }
 
 void QWidgetPreviewTest::cleanup()
@@ -90,28 +153,31 @@ void QWidgetPreviewTest::cleanup()
     m_page = nullptr;
     QCOMPARE(preview_destroy(m_preview), 0);
     m_preview = nullptr;
+    fileman_clear(m_list);
+    m_dir.reset();
 }
 
+// The stage stands for the photo and pipeline as they are now, as a stage
+// that a run stores does: it was made at the clock's present value.
 void QWidgetPreviewTest::putStage(int stage, sn_image_t *image)
 {
     sn_thread_mutex_lock(m_preview->mutex);
     sn_image_t *old = m_preview->images[stage];
     m_preview->images[stage] = image;
+    m_preview->made[stage] = image ? m_preview->clock.load() : 0;
+    if (stage == 0)
+        m_preview->source_stored.store(image != nullptr);
     sn_thread_mutex_unlock(m_preview->mutex);
     sn_image_destroy(old);
-    // The stage stands for the photo and pipeline, as a stored stage does.
-    sn_thread_mutex_lock(m_preview->schedule_mutex);
-    if (stage > m_preview->last)
-        m_preview->last = stage;
-    sn_thread_mutex_unlock(m_preview->schedule_mutex);
 }
 
-void QWidgetPreviewTest::setSchedule(int last, int next)
+// The last run could not hold stage within the memory budget.
+void QWidgetPreviewTest::refuse(int stage)
 {
-    sn_thread_mutex_lock(m_preview->schedule_mutex);
-    m_preview->last = last;
-    m_preview->next = next;
-    sn_thread_mutex_unlock(m_preview->schedule_mutex);
+    sn_thread_mutex_lock(m_preview->mutex);
+    m_preview->unheld = stage;
+    m_preview->unheld_made = m_preview->clock.load();
+    sn_thread_mutex_unlock(m_preview->mutex);
 }
 
 void QWidgetPreviewTest::stageGoesToTheVisibleTabWithItsAlpha()
@@ -134,13 +200,14 @@ void QWidgetPreviewTest::stageGoesToTheVisibleTabWithItsAlpha()
         {1, true, "lbCurrent", "saWidgetCurrent"},
         {2, true, "lbFinal", "saWidgetFinal"},
     };
+    const char *names[3] = {"lbOriginal", "lbCurrent", "lbFinal"};
+    int previous = -1;
     for (const Case &c : cases) {
         sn_image_t *stage = makeStage(7, 5, c.alpha, (uint32_t)c.tab);
         putStage(3, stage);
+        if (previous >= 0)
+            QVERIFY(!label(names[previous])->pixmap(Qt::ReturnByValue).isNull());
         m_tabs->setCurrentIndex(c.tab);
-        const QPixmap before[3] = {label("lbOriginal")->pixmap(Qt::ReturnByValue),
-                                   label("lbCurrent")->pixmap(Qt::ReturnByValue),
-                                   label("lbFinal")->pixmap(Qt::ReturnByValue)};
         m_display->on_previewChange(3);
         QImage shown = label(c.label)
                            ->pixmap(Qt::ReturnByValue)
@@ -166,70 +233,98 @@ void QWidgetPreviewTest::stageGoesToTheVisibleTabWithItsAlpha()
         QCOMPARE(content->maximumSize(), QSize(11, 9));
         QCoreApplication::processEvents();
         QCOMPARE(label(c.label)->size(), QSize(7, 5));
-        // The other tabs keep what they showed.
-        const char *names[3] = {"lbOriginal", "lbCurrent", "lbFinal"};
+        // The tabs not on show hold no picture: each is asked for its stage
+        // again when it is chosen.
         for (int other = 0; other < 3; other++)
             if (other != c.tab)
-                QVERIFY(label(names[other])->pixmap(Qt::ReturnByValue).cacheKey() ==
-                        before[other].cacheKey());
+                QVERIFY(label(names[other])->pixmap(Qt::ReturnByValue).isNull());
+        previous = c.tab;
     }
 }
 
-// A stage that is not there: while a run will make it the label keeps this
-// photo's picture, but not another photo's; when it cannot be made the last
-// stage before it that stands is shown; when none stands, nothing.
-void QWidgetPreviewTest::missingStageShowsWhatStandsForIt()
+// A stage that does not stand: while it is to come the label keeps this
+// photo's picture, but never another photo's; a stage too large to hold says
+// so in the label, without a picture; when nothing can be shown, nothing is.
+void QWidgetPreviewTest::stageThatDoesNotStandShowsNoOtherPicture()
 {
     QSignalSpy shown(m_display, &QWidgetPreview::stageShown);
-    putStage(0, makeStage(4, 4, false, 1));
     putStage(1, makeStage(6, 3, false, 2));
     m_display->on_previewChange(1);
     QCOMPARE(label("lbFinal")->size(), QSize(6, 3));
 
-    // To come: the label keeps this photo's picture, and says nothing.
-    setSchedule(0, 1);
+    // A change reaches stage 1: its picture is still in its slot, but it is
+    // to come. The label keeps this photo's picture and says nothing.
+    preview_invalidate(m_preview, 1, 0);
     shown.clear();
     const qint64 kept = label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey();
-    for (int stage : {1, 5, 65, -1})
+    for (int stage : {1, 5, 64, -1})
         m_display->on_previewChange(stage);
     QCOMPARE(label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey(), kept);
     QCOMPARE(shown.count(), 0);
 
-    // Cannot be made (the run ended short of it, or past stage 64): the last
-    // stage that stands.
-    setSchedule(0, -1);
-    for (int stage : {1, 64, 65}) {
+    // Too large to hold: that stage and those after it say so instead of
+    // showing a stage before them, until a change lets them be tried again.
+    putStage(1, makeStage(6, 3, false, 3));
+    refuse(2);
+    const QString tooLarge = QStringLiteral("This stage is too large to preview.");
+    for (int stage : {2, 3}) {
         m_display->on_previewChange(stage);
-        QCOMPARE(label("lbFinal")->size(), QSize(4, 4));
+        QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(text("lbFinal"), tooLarge);
         QCOMPARE(shown.last()[0].toInt(), stage);
     }
-
-    // Another photo's picture does not wait for this photo's stage.
-    m_preview->source_serial.fetch_add(1);
-    setSchedule(0, 1);
     m_display->on_previewChange(1);
+    QCOMPARE(label("lbFinal")->size(), QSize(6, 3));
+    QVERIFY(text("lbFinal").isEmpty());
+    m_display->on_previewChange(3);
+    QCOMPARE(text("lbFinal"), tooLarge);
+    preview_invalidate(m_preview, 2, 0);
+    shown.clear();
+    m_display->on_previewChange(3);
+    QVERIFY(text("lbFinal").isEmpty());
     QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(shown.count(), 0);
 
-    // Nothing stands and nothing is to come: nothing is shown.
-    putStage(0, makeStage(4, 4, false, 1));
-    m_display->on_previewChange(0);
-    QCOMPARE(label("lbFinal")->size(), QSize(4, 4));
-    setSchedule(-1, -1);
-    m_display->on_previewChange(0);
+    // Past stage 64 nothing is made: nothing is shown.
+    m_display->on_previewChange(1);
+    QCOMPARE(label("lbFinal")->size(), QSize(6, 3));
+    m_display->on_previewChange(65);
     QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(shown.last()[0].toInt(), 65);
     QCOMPARE(m_display->findChild<QWidget *>(QStringLiteral("saWidgetFinal"))->maximumSize(),
              QSize(4, 4));
-    // A photo that does not load promises nothing, whatever is scheduled.
-    setSchedule(0, 0);
-    m_display->on_previewChange(0);
-    QCOMPARE(label("lbFinal")->size(), QSize(4, 4));
+
+    // Another photo made current: the picture of this one goes at once,
+    // though nothing of the new one is there yet.
+    m_display->on_previewChange(1);
+    QCOMPARE(label("lbFinal")->size(), QSize(6, 3));
+    fileman_set_current(m_list, m_other);
+    shown.clear();
+    m_display->on_previewChange(1);
+    QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(shown.count(), 0);
+    fileman_set_current(m_list, m_photo);
+
+    // A photo that does not load, and no photo at all: nothing.
+    m_display->on_previewChange(1);
+    QCOMPARE(label("lbFinal")->size(), QSize(6, 3));
     m_preview->load_failed.store(true);
+    m_display->on_previewChange(1);
+    QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(shown.last()[0].toInt(), 1);
+    m_preview->load_failed.store(false);
+    m_display->on_previewChange(1);
+    QCOMPARE(label("lbFinal")->size(), QSize(6, 3));
+    fileman_clear(m_list);
     m_display->on_previewChange(0);
     QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
-    m_preview->load_failed.store(false);
+    QCOMPARE(shown.last()[0].toInt(), 0);
 
     // Without an engine the label is left alone.
+    addPhotos();
+    fileman_set_current(m_list, m_photo);
     m_display->on_previewChange(0);
+    QCOMPARE(label("lbFinal")->size(), QSize(4, 4));
     m_display->setPreview(nullptr);
     const qint64 last = label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey();
     putStage(0, makeStage(9, 9, false, 2));
@@ -311,6 +406,67 @@ void QWidgetPreviewTest::largeStageIsCopiedOffTheInterfaceThread()
     QCoreApplication::processEvents();
     QCOMPARE(shown.count(), 0);
     QCOMPARE(label("lbFinal")->size(), QSize(1200, 1000));
+}
+
+// A copy that a change of the pipeline has overtaken by the time it is
+// handed back is not shown: the stage is asked for again, and what stands
+// then is shown.
+void QWidgetPreviewTest::copyOvertakenByAChangeIsAskedForAgain()
+{
+    QVector<QSize> sizes;
+    const QMetaObject::Connection recorder =
+        connect(m_display, &QWidgetPreview::stageShown, this,
+                [&sizes, this](int) { sizes.append(label("lbFinal")->size()); });
+    putStage(3, makeStage(1300, 1000, false, 7));
+    HandBackWatch watch([this]() {
+        preview_invalidate(m_preview, 3, 0);
+        putStage(3, makeStage(5, 5, false, 9));
+    });
+    m_display->installEventFilter(&watch);
+    m_display->on_previewChange(3);
+    QTRY_COMPARE_WITH_TIMEOUT(label("lbFinal")->size(), QSize(5, 5), k_wait_ms);
+    QVERIFY(watch.seen());
+    QCOMPARE(sizes, QVector<QSize>{QSize(5, 5)});
+    m_display->removeEventFilter(&watch);
+    disconnect(recorder);
+}
+
+// A picture of another photo goes as soon as a stage is asked for, also
+// while the copier is still busy with a large stage of that photo; neither
+// that copy nor the new photo's stage, still to come, shows anything.
+void QWidgetPreviewTest::anotherPhotoGoesWhileTheCopierIsBusy()
+{
+    QVector<QSize> sizes;
+    const QMetaObject::Connection recorder =
+        connect(m_display, &QWidgetPreview::stageShown, this,
+                [&sizes, this](int) { sizes.append(label("lbFinal")->size()); });
+    putStage(1, makeStage(6, 3, false, 2));
+    m_display->on_previewChange(1);
+    QCOMPARE(label("lbFinal")->size(), QSize(6, 3));
+    putStage(3, makeStage(4000, 3000, false, 7));
+    m_display->on_previewChange(3);
+    fileman_set_current(m_list, m_other);
+    m_display->on_previewChange(1);
+    QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+
+    // Back to the first photo: its stage follows the requests before it.
+    fileman_set_current(m_list, m_photo);
+    m_display->on_previewChange(1);
+    QTRY_COMPARE_WITH_TIMEOUT(label("lbFinal")->size(), QSize(6, 3), k_wait_ms);
+    QCOMPARE(sizes, (QVector<QSize>{QSize(6, 3), QSize(6, 3)}));
+    disconnect(recorder);
+}
+
+// The line saying that a stage is too large is about the photo it was said
+// for: another photo made current takes it away, as it takes a picture.
+void QWidgetPreviewTest::tooLargeTextGoesWithItsPhoto()
+{
+    refuse(2);
+    m_display->on_previewChange(2);
+    QCOMPARE(text("lbFinal"), QStringLiteral("This stage is too large to preview."));
+    fileman_set_current(m_list, m_other);
+    m_display->on_previewChange(2);
+    QVERIFY(text("lbFinal").isEmpty());
 }
 
 void QWidgetPreviewTest::scrollAreasCentreOrScroll()

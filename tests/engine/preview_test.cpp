@@ -659,26 +659,90 @@ TEST_F(PreviewTest, UnloadableFileWaitsForAChange)
     expect_stage(preview, bad, owner.ops, 5);
 }
 
-/* Stages that would exceed the byte budget are not kept; the run ends as for
- * a failed copy and the stages before stay. */
-TEST_F(PreviewTest, MemoryBudgetEndsTheRun)
+/* What the display is given for a stage, with the preview mutex released
+ * again; made (may be null) gets what preview_shown_stands asks. */
+int shown_stage(preview_t *preview, int stage, unsigned *source = nullptr, uint64_t *made = nullptr)
+{
+    int which = -4;
+    sn_image_t *image = preview_lock_shown(preview, stage, &which, source, made);
+    if (image)
+        preview_unlock_image(preview);
+    EXPECT_EQ(image != nullptr, which >= 0) << "stage " << stage;
+    return which;
+}
+
+/* The stages 0..64 that are marks of a stage let go for room; such a slot
+ * holds no picture. */
+std::vector<int> let_go_stages(preview_t *preview)
+{
+    std::vector<int> marks;
+    sn_thread_mutex_lock(preview->mutex);
+    for (int stage = 0; stage <= PREVIEW_MAX_STAGE; stage++)
+        if (preview->let_go[stage].load()) {
+            EXPECT_EQ(nullptr, preview->images[stage]) << "stage " << stage;
+            marks.push_back(stage);
+        }
+    sn_thread_mutex_unlock(preview->mutex);
+    return marks;
+}
+
+/* A budget of three stages and a pipeline of five: the run goes on to the
+ * last stage, letting go of the stages nearest the source that are not on
+ * show, and never holds more than the budget. A stage let go is to come, and
+ * once a tab asks for it, it is made again from the nearest stage kept. */
+TEST_F(PreviewTest, MemoryBudgetLetsGoOfStagesNotOnShow)
 {
     owner.ops = mixed_ops();
     std::string path = add_file(write_bmp(dir, "a.bmp", 16, 16)); /* 1024 bytes a stage */
     select(0);
+    const size_t budget = 3 * 1024;
+    std::atomic<size_t> most{0};
+    owner.hook = [&](const Event &) { // on the worker, whose slots and cache these are
+        size_t held = sn_image_cache_kept();
+        for (size_t bytes : preview->stage_bytes)
+            held += bytes;
+        if (held > most.load())
+            most.store(held);
+    };
     preview = preview_create(&Owner::notify, &Owner::filters, &owner);
     ASSERT_NE(nullptr, preview);
-    preview->memory_budget = 3 * 1024;
+    preview->memory_budget = budget;
     ASSERT_EQ(0, preview_enable(preview));
     preview_set_stage(preview, 65);
-    size_t end = owner.wait_for({2, 0, 3});
+    const size_t end = owner.wait_for({2, 0, 6});
     ASSERT_NE(0u, end);
-    std::vector<Event> got = owner.events();
-    EXPECT_EQ((Event{2, 1, 3}), got[end - 2]);
-    EXPECT_EQ((Event{3, 3, 0}), got[end - 3]);
-    for (int stage = 0; stage <= 2; stage++)
+    for (const Event &e : owner.events())
+        EXPECT_FALSE(e.event == 2 && e.value1 != 0) << e;
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), let_go_stages(preview));
+    for (int stage : {0, 4, 5})
         expect_stage(preview, path, owner.ops, stage);
-    expect_no_stage(preview, 3);
+    EXPECT_EQ(5, shown_stage(preview, 5));
+    EXPECT_EQ(PREVIEW_SHOW_PENDING, shown_stage(preview, 2));
+
+    // Asked for, stage 2 is made from the source, the nearest stage kept;
+    // the stages after it make room.
+    preview_set_stage(preview, 2);
+    const size_t end2 = owner.wait_for({2, 0, 3}, end);
+    ASSERT_NE(0u, end2);
+    EXPECT_EQ(
+        (std::vector<Event>{begin(path, 5), {3, 1, 0}, {4, 0, 1}, {3, 2, 0}, {4, 0, 2}, {2, 0, 3}}),
+        owner.events(end));
+    for (int stage : {1, 2})
+        expect_stage(preview, path, owner.ops, stage);
+    EXPECT_EQ((std::vector<int>{3, 4, 5}), let_go_stages(preview));
+    EXPECT_EQ(PREVIEW_SHOW_PENDING, shown_stage(preview, 5));
+
+    // And the result again, from stage 2.
+    preview_set_stage(preview, 5);
+    const size_t end3 = owner.wait_for({2, 0, 6}, end2);
+    ASSERT_NE(0u, end3);
+    EXPECT_EQ((Event{3, 3, 0}), owner.at(end2 + 1));
+    expect_stage(preview, path, owner.ops, 5);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), let_go_stages(preview));
+    // Three stages were held at once, never four.
+    EXPECT_EQ(budget, most.load());
+    preview_destroy(preview); // the hook reads what this test owns
+    preview = nullptr;
 }
 
 /* A stage that would outgrow the photo's bound (128 megapixels for a small
@@ -745,14 +809,15 @@ TEST_F(PreviewTest, StagePastTheBoundShowsThePictureItWasGiven)
 }
 
 /* What a stage holds while it is made is judged from its settings before it
- * is made: an enlargement that would not fit the memory budget beside the
- * stages kept is never made, and the run ends there as for a failed copy. */
+ * is made: an enlargement that cannot fit the budget beside the source and
+ * its input is never made, and it and the stages after it are too large to
+ * show until a change lets them fit. */
 TEST_F(PreviewTest, MemoryBudgetIsJudgedBeforeTheStageIsMade)
 {
     owner.ops = {{"negative", {}, {}},
                  {"resize", {"width", "height"}, {"400%", "400%"}},
                  {"negative", {}, {}}};
-    add_file(write_bmp(dir, "a.bmp", 16, 16)); /* 1024 bytes a stage, 16384 enlarged */
+    std::string path = add_file(write_bmp(dir, "a.bmp", 16, 16)); /* 1024 bytes, 16384 enlarged */
     select(0);
     std::atomic<size_t> peak{0};
     owner.hook = [&](const Event &e) { // on the worker, whose allocations it sees
@@ -767,93 +832,211 @@ TEST_F(PreviewTest, MemoryBudgetIsJudgedBeforeTheStageIsMade)
     zvtest::LogCapture log;
     ASSERT_EQ(0, preview_enable(preview));
     preview_set_stage(preview, 65);
-    const size_t end = owner.wait_for({2, 0, 2});
+    size_t end = owner.wait_for({2, 0, 2});
     ASSERT_NE(0u, end);
     EXPECT_EQ((Event{2, 1, 2}), owner.at(end - 2));
     EXPECT_TRUE(log.contains("stage 2 over the memory budget FAILED!"));
     EXPECT_LT(peak.load(), 64u * 64u);
     expect_no_stage(preview, 2);
-    int shown = -3;
-    sn_image_t *image = preview_lock_shown(preview, 3, &shown, nullptr);
-    ASSERT_NE(nullptr, image);
-    preview_unlock_image(preview);
-    EXPECT_EQ(1, shown);
+    const struct {
+        int stage, shown;
+    } refused[] = {{0, 0},
+                   {1, 1},
+                   {2, PREVIEW_SHOW_TOO_LARGE},
+                   {3, PREVIEW_SHOW_TOO_LARGE},
+                   {70, PREVIEW_SHOW_TOO_LARGE}};
+    for (const auto &c : refused)
+        EXPECT_EQ(c.shown, shown_stage(preview, c.stage)) << "stage " << c.stage;
+
+    // A larger budget and the stage tried again: until it is made it is to
+    // come, no longer too large.
+    preview->memory_budget = (size_t)1 << 20;
+    owner.hold_at(2);
+    preview_invalidate(preview, 2, 0);
+    EXPECT_EQ(PREVIEW_SHOW_PENDING, shown_stage(preview, 3));
+    owner.wait_held();
+    EXPECT_EQ(PREVIEW_SHOW_PENDING, shown_stage(preview, 2));
+    EXPECT_EQ(1, shown_stage(preview, 1));
+    owner.release();
+    end = owner.wait_for({2, 0, 4}, end);
+    ASSERT_NE(0u, end);
+    EXPECT_EQ(3, shown_stage(preview, 3));
+    for (int stage : {2, 3})
+        expect_stage(preview, path, owner.ops, stage);
+
+    // The small budget again with a smaller enlargement: the stages the change
+    // left behind make room, and it fits.
+    preview->memory_budget = 8 * 1024;
+    owner.set_op(1, {"resize", {"width", "height"}, {"150%", "150%"}});
+    preview_invalidate(preview, 2, 0);
+    const size_t mark = end;
+    end = owner.wait_for({2, 0, 4}, end);
+    ASSERT_NE(0u, end);
+    for (const Event &e : owner.events(mark))
+        EXPECT_FALSE(e.event == 2 && e.value1 != 0) << e;
+    EXPECT_EQ(3, shown_stage(preview, 3));
+    for (int stage : {2, 3})
+        expect_stage(preview, path, owner.ops, stage);
+    preview_destroy(preview); // the hook reads what this test owns
+    preview = nullptr;
 }
 
 /* What the display is given for a stage: the stage while it stands; nothing
- * new while it is still to come; the last stage that stands when it cannot
- * be made; nothing at all when no photo can be shown. */
+ * while a change is still to reach it, though its old picture is still in
+ * its slot; past the last filter the last stage; nothing past stage 64, for
+ * a photo that does not load, or without a photo. Another photo made current
+ * is to come at once, while the worker is still at work on the one before. */
 TEST_F(PreviewTest, ShownStageIsTheCurrentPhotoThroughThePipelineAsItStands)
 {
     owner.ops = mixed_ops();
-    std::string path = add_file(write_bmp(dir, "a.bmp", 16, 16)); /* 1024 bytes a stage */
+    std::string path = add_file(write_bmp(dir, "a.bmp", 16, 16));
     std::string bad = dir.file("b.bmp");
     ASSERT_TRUE(zvtest::write_file(bad, std::string("BM not an image")));
     add_file(bad);
+    std::string other = add_file(write_bmp(dir, "c.bmp", 12, 9));
     select(0);
-    auto shown = [&](int stage, unsigned *source = nullptr) {
-        int which = -3;
-        sn_image_t *image = preview_lock_shown(preview, stage, &which, source);
-        if (image)
-            preview_unlock_image(preview);
-        EXPECT_EQ(image != nullptr, which >= 0) << "stage " << stage;
-        return which;
+    auto shown = [&](int stage, unsigned *source = nullptr, uint64_t *made = nullptr) {
+        return shown_stage(preview, stage, source, made);
     };
 
     start();
     size_t end = owner.wait_for({2, 0, 6});
     ASSERT_NE(0u, end);
     unsigned first_source = 0;
-    EXPECT_EQ(5, shown(5, &first_source));
+    uint64_t made5 = 0, made2 = 0;
+    EXPECT_EQ(5, shown(5, &first_source, &made5));
     EXPECT_NE(0u, first_source);
-    EXPECT_EQ(5, shown(70)); // past stage 64 or the filters: the last there is
+    EXPECT_NE(0u, made5);
+    EXPECT_EQ(2, shown(2, nullptr, &made2));
+    EXPECT_EQ(5, shown(70)); // past the filters: the last stage, as the batch writes it
     EXPECT_EQ(PREVIEW_SHOW_NONE, shown(-1));
+    EXPECT_EQ(first_source, preview_current_source(preview));
+    EXPECT_TRUE(preview_shown_stands(preview, 5, first_source, made5));
 
-    // A change at stage 3: until the run has made it again, stage 5 is to come.
+    // A change at stage 3 reaches stages 3 to 5 at once: their old pictures
+    // are still in their slots, but none of them is given.
     owner.hold_at(3);
     owner.set_op(2, coloration(200, 10, 30));
     preview_invalidate(preview, 3, 0);
+    EXPECT_FALSE(preview_shown_stands(preview, 5, first_source, made5));
+    EXPECT_TRUE(preview_shown_stands(preview, 2, first_source, made2));
+    sn_image_t *stale = preview_lock_image(preview, 5);
+    EXPECT_NE(nullptr, stale);
+    if (stale)
+        preview_unlock_image(preview);
+    EXPECT_EQ(PREVIEW_SHOW_PENDING, shown(5));
+    EXPECT_EQ(PREVIEW_SHOW_PENDING, shown(3));
+    EXPECT_EQ(2, shown(2));
     owner.wait_held();
     EXPECT_EQ(PREVIEW_SHOW_PENDING, shown(5));
-    EXPECT_EQ(2, shown(2));
     owner.release();
     end = owner.wait_for({2, 0, 6}, end);
     ASSERT_NE(0u, end);
-    EXPECT_EQ(5, shown(5));
+    unsigned source = 0;
+    uint64_t made5b = 0;
+    EXPECT_EQ(5, shown(5, &source, &made5b));
+    EXPECT_EQ(first_source, source);
+    EXPECT_GT(made5b, made5);
+    EXPECT_TRUE(preview_shown_stands(preview, 5, first_source, made5b));
+    EXPECT_FALSE(preview_shown_stands(preview, 5, first_source, made5));
+    expect_stage(preview, path, owner.ops, 5);
 
-    // Stages that do not fit the memory budget: the last one kept stands.
-    preview->memory_budget = 3 * 1024;
-    owner.set_op(0, {"flip", {"vertical"}, {"1"}});
+    // Another photo while the worker is held inside a run of this one: from
+    // the re-check on, nothing of this photo is given, not even the stage
+    // this run has just made.
+    owner.hold_at(2);
+    owner.set_op(0, coloration(1, 2, 3));
     preview_invalidate(preview, 1, 0);
-    end = owner.wait_for({2, 0, 3}, end);
+    owner.wait_held();
+    uint64_t made1 = 0;
+    EXPECT_EQ(1, shown(1, nullptr, &made1));
+    select(2);
+    preview_update_file(preview);
+    source = 1;
+    EXPECT_EQ(PREVIEW_SHOW_PENDING, shown(0, &source));
+    EXPECT_EQ(0u, source);
+    EXPECT_EQ(PREVIEW_SHOW_PENDING, shown(1));
+    EXPECT_EQ(0u, preview_current_source(preview));
+    EXPECT_FALSE(preview_shown_stands(preview, 1, first_source, made1));
+    const size_t mark = owner.count();
+    owner.release();
+    const size_t began = owner.wait_for(begin(other, 5), mark);
+    ASSERT_NE(0u, began);
+    EXPECT_EQ(other, owner.events(began - 1)[0].path);
+    end = owner.wait_for({2, 0, 6}, began);
     ASSERT_NE(0u, end);
-    EXPECT_EQ(2, shown(5));
-    EXPECT_EQ(1, shown(1));
+    EXPECT_EQ(5, shown(5, &source));
+    EXPECT_NE(0u, source);
+    EXPECT_NE(first_source, source);
+    expect_stage(preview, other, owner.ops, 5);
 
-    // A photo that does not load: nothing, and another photo's serial.
+    // Seventy operations: the preview makes no stage past 64.
+    {
+        std::lock_guard<std::mutex> lock(owner.pipeline_mutex);
+        owner.ops.assign(70, Op{"negative", {}, {}});
+    }
+    preview_invalidate(preview, 1, 0);
+    end = owner.wait_for({2, 0, 65}, end);
+    ASSERT_NE(0u, end);
+    EXPECT_EQ(64, shown(64));
+    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(65));
+    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(70));
+
+    // A photo that does not load: nothing, and no photo's serial.
     select(1);
     preview_update_file(preview);
     end = owner.wait_for({2, 1, 0}, end);
     ASSERT_NE(0u, end);
-    unsigned failed_source = 0;
-    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(0, &failed_source));
+    source = 1;
+    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(0, &source));
+    EXPECT_EQ(0u, source);
     EXPECT_EQ(PREVIEW_SHOW_NONE, shown(5));
-    EXPECT_NE(first_source, failed_source);
+    EXPECT_EQ(0u, preview_current_source(preview));
 
-    // The first photo again, then an empty list: its stages go, and the
-    // owner hears of it.
-    preview->memory_budget = (size_t)1 << 30;
+    // The first photo again, then an empty list: nothing at once; its stages
+    // go, and the owner hears of it.
     select(0);
     preview_update_file(preview);
-    end = owner.wait_for({2, 0, 6}, end);
+    end = owner.wait_for({2, 0, 65}, end);
     ASSERT_NE(0u, end);
     EXPECT_EQ(5, shown(5));
     fileman_clear(list);
+    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(5));
     preview_update_file(preview);
     end = owner.wait_for({2, 0, 0}, end);
     ASSERT_NE(0u, end);
-    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(5));
+    EXPECT_EQ(PREVIEW_SHOW_NONE, shown(0));
     expect_no_stage(preview, 0);
+}
+
+/* Another photo chosen and the first chosen again before the worker looked:
+ * the first photo's stages are made again; the display is never left with
+ * nothing to come. */
+TEST_F(PreviewTest, PhotoChosenAgainBeforeTheWorkerLookedStandsAgain)
+{
+    owner.ops = mixed_ops();
+    std::string path = add_file(write_bmp(dir, "a.bmp", 16, 16));
+    add_file(write_bmp(dir, "b.bmp", 12, 9));
+    select(0);
+    start();
+    size_t end = owner.wait_for({2, 0, 6});
+    ASSERT_NE(0u, end);
+    owner.hold_at(2);
+    owner.set_op(0, coloration(1, 2, 3));
+    preview_invalidate(preview, 1, 0);
+    owner.wait_held();
+    select(1);
+    preview_update_file(preview);
+    select(0);
+    preview_update_file(preview);
+    owner.release();
+    end = owner.wait_for({2, 0, 3}, end);
+    ASSERT_NE(0u, end);
+    ASSERT_EQ(0, preview_enable(preview)); /* the re-checks have been taken */
+    preview_set_stage(preview, 5);
+    EXPECT_TRUE(zvtest::wait_for([&] { return shown_stage(preview, 5) == 5; }))
+        << "stage 5 is " << shown_stage(preview, 5) << ", stage 0 is " << shown_stage(preview, 0);
+    expect_stage(preview, path, owner.ops, 5);
 }
 
 /* The display's copy holds the mutex: the worker cannot replace that stage
