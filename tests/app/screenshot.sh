@@ -6,7 +6,8 @@
 # its minimum size), the operation chooser and the keyword dialogs
 # (chooser.png, counter.png, date.png), a message box over the main window
 # (message.png), the window at work (main_step1_files.png,
-# main_step2_pipeline.png with its preview, main_step4_finished.png after a
+# main_step2_pipeline.png with its preview, main_step2_too_large.png with
+# a stage the preview cannot hold, main_step4_finished.png after a
 # run with two failure lines), Step 2 with each operation's settings panel
 # (panel_<kind>.png, panel_crop_minimum.png at the window's minimum size
 # and panel_stamp_text_minimum_tall.png at its minimum width, 940 px

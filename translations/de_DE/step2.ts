@@ -53,6 +53,14 @@ Klicken Sie auf die Schaltfläche (Hinzufügen), um neue Operationen hinzuzufüg
     </message>
 </context>
 <context>
+    <name>QWidgetPreview</name>
+    <message>
+        <location filename="../../app/qwidgetpreview.cpp" line="268"/>
+        <source>This stage is too large to preview.</source>
+        <translation>Diese Stufe ist zu groß für die Vorschau.</translation>
+    </message>
+</context>
+<context>
     <name>UFMainWorkflow</name>
     <message>
         <location filename="../../app/forms/fmainworkflow.ui" line="6"/>

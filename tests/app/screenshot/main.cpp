@@ -11,6 +11,7 @@
 #include "fmainoutput.h"
 #include "fmainprocess.h"
 #include "fmainworkflow.h"
+#include "preview.h"
 #include "operation.h"
 #include "outputconfig.h"
 #include "photobatch.h"
@@ -332,6 +333,22 @@ static void filled(FMain &window, const QString &folder)
         std::fprintf(stderr, "screenshot: the preview did not come\n");
     QObject::disconnect(showing);
     shoot(&window, "main_step2_pipeline");
+
+    // The same page on a machine whose preview cannot hold a stage beside the
+    // photo: the Result tab says so.
+    preview_t *preview = flow->previewEngine();
+    const size_t budget = preview->memory_budget.load();
+    preview->memory_budget.store((size_t)640 * 480 * 4 * 3 / 2);
+    preview_invalidate(preview, 1, 0);
+    QLabel *result = flow->findChild<QLabel *>(QStringLiteral("lbFinal"));
+    if (!settleUntil([result] { return !result->text().isEmpty(); }, 10000))
+        std::fprintf(stderr, "screenshot: the preview did not say the stage is too large\n");
+    settle(300);
+    shoot(&window, "main_step2_too_large");
+    preview->memory_budget.store(budget);
+    preview_invalidate(preview, 1, 0);
+    if (!settleUntil([result] { return !result->pixmap(Qt::ReturnByValue).isNull(); }, 10000))
+        std::fprintf(stderr, "screenshot: the preview did not come back\n");
 
     outputconfig_t *c = photobatch_get_outputconfig(photobatch_get_instance());
     outputconfig_lock(c);
