@@ -62,13 +62,16 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target zv_fuzzers
 	@bash tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The window needs a desktop session: say so instead of Qt's abort.
+# The window needs a desktop session: say so instead of Qt's abort. Only the
+# program and what it needs are built (its libraries and translations), not
+# the tests: a first `make run` on a fresh clone is not kept waiting for them.
 run:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "make run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set);" \
 	    "start it from a desktop session, or under xvfb-run." >&2; exit 1; fi
 	@$(MAKE) --no-print-directory deps
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target zandrevik
 	./$(BUILD)/app/zandrevik
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)

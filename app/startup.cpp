@@ -18,6 +18,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <locale.h>
 #include <signal.h>
 #include <unistd.h>
@@ -31,6 +32,9 @@
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QTimer>
+#include <QWidget>
+
+#include <thread>
 
 // The settings path is kept in a 1024-byte buffer; a longer one would be cut
 // into the name of some other file.
@@ -85,6 +89,34 @@ void startupSetFont()
     QFont font(QStringLiteral("Tahoma"), 9);
     QApplication::setFont(font);
 }
+
+// Reading the font configuration (fontconfig's files and caches, 3-4 ms) is
+// the largest single cost of a start, and the interface thread needs it only
+// for the first text that the main window measures. A thread of its own reads
+// it while the settings, the application object, the translation and the skin
+// are made, and has ended before the window is. Qt's font database then finds
+// the configuration loaded; were it asked earlier, fontconfig would load it
+// twice and keep one, which costs time but nothing else.
+class FontConfigLoader
+{
+public:
+    FontConfigLoader() : m_thread([]() { FcInit(); }) {}
+    ~FontConfigLoader()
+    {
+        wait();
+    }
+    FontConfigLoader(const FontConfigLoader &) = delete;
+    FontConfigLoader &operator=(const FontConfigLoader &) = delete;
+
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
 
 // Logout, shutdown and Ctrl+C. A signal that was ignored when the program
 // started (nohup) stays ignored.
@@ -195,6 +227,7 @@ private:
 
 int runApplication(int argc, char **argv, const StartupHooks &hooks)
 {
+    FontConfigLoader fontConfig;
     initSettings();
 
     sn_net_init();
@@ -222,6 +255,11 @@ int runApplication(int argc, char **argv, const StartupHooks &hooks)
     if (hooks.skinLoaded)
         hooks.skinLoaded();
 
+    // Qt parses the application's style sheet when it first works out the
+    // style of a widget; a bare widget polished here has that done while the
+    // font configuration is still being read.
+    QWidget().ensurePolished();
+    fontConfig.wait();
     EndSignals endSignals;
     int result = 1;
     {

@@ -681,6 +681,24 @@ QString droppedName(const QString &sheet, int from, int end)
     return name;
 }
 
+// Where the next "url(", in any case, begins at or after from; -1 when there
+// is none. No letter outside ASCII folds to u, r or l, so the case is
+// compared on ASCII alone; Qt's case-insensitive search folds every
+// character and took about half a millisecond over the default sheet at
+// every start.
+int nextUrl(const QString &sheet, int from)
+{
+    for (int paren = sheet.indexOf(QLatin1Char('('), from + 3); paren >= 0;
+         paren = sheet.indexOf(QLatin1Char('('), paren + 1)) {
+        const ushort u = sheet[paren - 3].unicode() | 0x20;
+        const ushort r = sheet[paren - 2].unicode() | 0x20;
+        const ushort l = sheet[paren - 1].unicode() | 0x20;
+        if (u == 'u' && r == 'r' && l == 'l')
+            return paren - 3;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString sheetWithinTheSkin(const QString &sheet, QStringList *dropped)
@@ -699,8 +717,7 @@ QString sheetWithinTheSkin(const QString &sheet, QStringList *dropped)
     int from = 0;
     // The plain url()s kept since from, as start and end.
     std::vector<std::pair<int, int>> kept;
-    for (int at = sheet.indexOf(QLatin1String("url("), 0, Qt::CaseInsensitive); at >= 0;
-         at = sheet.indexOf(QLatin1String("url("), at, Qt::CaseInsensitive)) {
+    for (int at = nextUrl(sheet, 0); at >= 0; at = nextUrl(sheet, at)) {
         const int plain = plainResourceUrl(sheet, at);
         if (plain > 0) {
             kept.emplace_back(at, at + plain);

@@ -398,6 +398,11 @@ void SkinResourcesTest::picturesOutsideTheSkinAreDropped_data()
                                                << "a { image: none; }" << QStringList{"/tmp/it\"s"};
     QTest::newRow("escaped quote") << "a { image: url('/tmp/it\\'s'); }"
                                    << "a { image: none; }" << QStringList{"/tmp/it\\'s"};
+    // Any case, from the sheet's first character on; a letter outside ASCII
+    // that looks like one of "url" does not begin one.
+    QTest::newRow("any case, at the start")
+        << "uRl(/tmp/a)UrL(:style/b.png)\u0075\u0280l(/tmp/c)"
+        << "noneUrL(:style/b.png)\u0075\u0280l(/tmp/c)" << QStringList{"/tmp/a"};
 }
 
 void SkinResourcesTest::picturesOutsideTheSkinAreDropped()
