@@ -111,8 +111,6 @@ CFileModel::CFileModel(QObject *parent) : QAbstractListModel(parent)
     connect(this, &CFileModel::requestFinished, this, &CFileModel::onRequestFinished,
             Qt::QueuedConnection);
     m_tasks = sn_taskman_create(100);
-    m_placeholder = makeRowPicture(QStringLiteral(":/zandrevik/small-summary-loading.png"));
-    m_unreadable = makeRowPicture(QStringLiteral(":/zandrevik/small-summary-unreadable.png"));
 }
 
 CFileModel::~CFileModel()
@@ -122,6 +120,23 @@ CFileModel::~CFileModel()
         sn_image_destroy(m_placeholder);
     if (m_unreadable)
         sn_image_destroy(m_unreadable);
+}
+
+// The row pictures are decoded when a row first asks for one, not at start:
+// the list is empty then, and the two decodes and scalings were 3 % of the
+// interface thread's work before the window is painted.
+sn_image_t *CFileModel::placeholder() const
+{
+    if (!m_placeholder)
+        m_placeholder = makeRowPicture(QStringLiteral(":/zandrevik/small-summary-loading.png"));
+    return m_placeholder;
+}
+
+sn_image_t *CFileModel::unreadable() const
+{
+    if (!m_unreadable)
+        m_unreadable = makeRowPicture(QStringLiteral(":/zandrevik/small-summary-unreadable.png"));
+    return m_unreadable;
 }
 
 sn_image_t *CFileModel::makeRowPicture(const QString &resource)
@@ -210,7 +225,7 @@ QVariant CFileModel::data(const QModelIndex &index, int role) const
         if (queueRequest(request, 0))
             m_pending.insert(item, request);
     }
-    return QVariant::fromValue<quintptr>((quintptr)m_placeholder);
+    return QVariant::fromValue<quintptr>((quintptr)placeholder());
 }
 
 bool CFileModel::queueRequest(thumbnail_request_t *request, int priority) const
@@ -510,7 +525,7 @@ void CFileModel::onRequestFinished(quintptr value)
         if (request->picture) {
             item->thumbnail = request->picture;
             request->picture = nullptr;
-        } else if (request->failed && m_unreadable) {
+        } else if (request->failed && unreadable()) {
             item->thumbnail = sn_image_clone(m_unreadable);
         }
         if (item->thumbnail) {

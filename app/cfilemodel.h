@@ -80,15 +80,10 @@ public:
     {
         return m_list;
     }
-    sn_image *placeholder() const
-    {
-        return m_placeholder;
-    }
+    // The row picture of a file whose thumbnail is not made yet.
+    sn_image *placeholder() const;
     // The row picture of a file whose decode failed.
-    sn_image *unreadable() const
-    {
-        return m_unreadable;
-    }
+    sn_image *unreadable() const;
 
     // The worker's steps, public for the benchmark: a 96 x 72 thumbnail, and
     // the information panel's 220 x 165 picture with the file's own size and
@@ -126,8 +121,9 @@ private:
     fileman *m_list = nullptr;
     sn_taskman *m_tasks = nullptr;
     int m_viewMode = 0;
-    sn_image *m_placeholder = nullptr;
-    sn_image *m_unreadable = nullptr;
+    // Made when first asked for (interface thread).
+    mutable sn_image *m_placeholder = nullptr;
+    mutable sn_image *m_unreadable = nullptr;
     // What the worker hands finished records back through.
     WorkerRelay<CFileModel>::Ptr m_relay;
     // Every request record handed to the worker and not yet back.
