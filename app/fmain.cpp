@@ -12,6 +12,7 @@
 #include "fmainprocess.h"
 #include "fmainworkflow.h"
 #include "foptions.h"
+#include "lazyicon.h"
 #include "outputconfig.h"
 #include "photobatch.h"
 #include "preview.h"
@@ -102,26 +103,28 @@ FMain::~FMain()
     stopWorkers();
 }
 
+// The menus' icons are read when a menu first opens.
 void FMain::createActions()
 {
     m_actLoadProfile =
-        new QAction(QIcon(QStringLiteral(":/zandrevik/open.png")), tr("&Load Profile..."), this);
+        new QAction(lazyIcon(QStringLiteral(":/zandrevik/open.png")), tr("&Load Profile..."), this);
     connect(m_actLoadProfile, &QAction::triggered, this, &FMain::onLoadProfile);
     m_actSaveProfile =
-        new QAction(QIcon(QStringLiteral(":/zandrevik/save.png")), tr("&Save Profile..."), this);
+        new QAction(lazyIcon(QStringLiteral(":/zandrevik/save.png")), tr("&Save Profile..."), this);
     connect(m_actSaveProfile, &QAction::triggered, this, &FMain::onSaveProfile);
-    m_actExit = new QAction(QIcon(QStringLiteral(":/zandrevik/exit.png")), tr("E&xit"), this);
+    m_actExit = new QAction(lazyIcon(QStringLiteral(":/zandrevik/exit.png")), tr("E&xit"), this);
     connect(m_actExit, &QAction::triggered, this, &FMain::onExit);
     m_actOptions =
-        new QAction(QIcon(QStringLiteral(":/zandrevik/options.png")), tr("&Settings..."), this);
+        new QAction(lazyIcon(QStringLiteral(":/zandrevik/options.png")), tr("&Settings..."), this);
     connect(m_actOptions, &QAction::triggered, this, &FMain::onOptions);
     m_actHelpFile =
-        new QAction(QIcon(QStringLiteral(":/zandrevik/help.png")), tr("&Help File"), this);
+        new QAction(lazyIcon(QStringLiteral(":/zandrevik/help.png")), tr("&Help File"), this);
     connect(m_actHelpFile, &QAction::triggered, this, &FMain::onHelpFile);
     m_actHomePage =
-        new QAction(QIcon(QStringLiteral(":/zandrevik/homepage.png")), tr("Home &Page"), this);
+        new QAction(lazyIcon(QStringLiteral(":/zandrevik/homepage.png")), tr("Home &Page"), this);
     connect(m_actHomePage, &QAction::triggered, this, &FMain::onHomePage);
-    m_actAbout = new QAction(QIcon(QStringLiteral(":/zandrevik/about.png")), tr("&About..."), this);
+    m_actAbout =
+        new QAction(lazyIcon(QStringLiteral(":/zandrevik/about.png")), tr("&About..."), this);
     connect(m_actAbout, &QAction::triggered, this, &FMain::onAbout);
 }
 

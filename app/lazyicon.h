@@ -1,0 +1,12 @@
+// An icon read from its file when it is first drawn or measured, not when it
+// is made: a menu's icons are not drawn until the menu opens.
+#ifndef LAZYICON_H
+#define LAZYICON_H
+
+#include <QIcon>
+#include <QString>
+
+// The icon QIcon(file) gives, read from the file on first use.
+QIcon lazyIcon(const QString &file);
+
+#endif // LAZYICON_H
