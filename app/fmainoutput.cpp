@@ -40,6 +40,11 @@ FMainOutput::FMainOutput(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_ui(new Ui::UFMainOutput)
 {
     m_example[0] = '\0';
+    // The format list sits in a plain widget of its own in the form, not
+    // right in its group box: the skin's rule for the font of a group's
+    // children would change its font as it is polished, and a combo box
+    // builds its hidden popup on a change of font (3 million instructions of
+    // every start, for a list not shown).
     m_ui->setupUi(this);
     m_ui->lbOverwriteWarn->setProperty("TextWarning", true);
 
