@@ -9,6 +9,7 @@
 #include "cwidgetworkflow.h"
 #include "filter/imagefilter.h"
 #include "foperationselect.h"
+#include "lazyicon.h"
 #include "photobatch.h"
 #include "preview.h"
 #include "stamptext.h"
@@ -43,6 +44,14 @@ FMainWorkflow::FMainWorkflow(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_ui(new Ui::UFMainWorkflow)
 {
     m_ui->setupUi(this);
+    // The buttons' icons are read when first drawn: the page is hidden at
+    // start.
+    m_ui->btnAdd->setIcon(lazyIcon(QStringLiteral(":/zandrevik/add.png")));
+    m_ui->btnRemove->setIcon(lazyIcon(QStringLiteral(":/zandrevik/delete.png")));
+    m_ui->btnMoveLeft->setIcon(lazyIcon(QStringLiteral(":/zandrevik/move-left.png")));
+    m_ui->btnMoveRight->setIcon(lazyIcon(QStringLiteral(":/zandrevik/move-right.png")));
+    m_ui->btnPreviewPrevious->setIcon(lazyIcon(QStringLiteral(":/zandrevik/previous.png")));
+    m_ui->btnPreviewNext->setIcon(lazyIcon(QStringLiteral(":/zandrevik/next.png")));
     m_selected = -1;
     m_ui->frmLine1->setProperty("IsLine", true);
     m_ui->frmLine2->setProperty("IsLine", true);

@@ -55,7 +55,9 @@ public:
             *static_cast<QString *>(data) = icon().name();
             break;
         case IsNullHook:
-            *static_cast<bool *>(data) = icon().isNull();
+            // Asked by a button's size hint long before it is drawn; the
+            // icon of a PNG file is never null, read or not.
+            *static_cast<bool *>(data) = m_read ? m_icon.isNull() : false;
             break;
         default:
             QIconEngine::virtual_hook(id, data);

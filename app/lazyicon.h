@@ -6,7 +6,8 @@
 #include <QIcon>
 #include <QString>
 
-// The icon QIcon(file) gives, read from the file on first use.
+// The icon QIcon(file) gives for a PNG file, read from the file when it is
+// first drawn or measured.
 QIcon lazyIcon(const QString &file);
 
 #endif // LAZYICON_H
