@@ -11,7 +11,8 @@
  * megapixels a stage may hold are refused from their settings before any
  * stage past it is made: the batch makes none of it, and the preview, which
  * shows such a stage as the picture it was given, makes the stages within
- * the bound as far as its memory budget holds them, and no more.
+ * the bound, letting go of those not on show where its memory budget needs
+ * it, and no more.
  */
 #include "appsettings.h"
 #include "appstyle.h"
@@ -357,7 +358,7 @@ int main(int argc, char **argv)
     {
         // Twelve free turns pass the 128 megapixels a stage may hold at the
         // tenth; the preview makes the nine before it, each within the
-        // bound, as far as its memory budget holds them.
+        // bound.
         QList<hostile::Operation> turns;
         for (int i = 0; i < 12; i++)
             turns << hostile::Operation{"rotate", {{"angle", "33.30"}}};
@@ -392,15 +393,15 @@ int main(int argc, char **argv)
         }
     for (Case &c : cases)
         if (c.name == "127 rotations of 45 degrees" || c.name == "12 rotations of 33.3 degrees") {
-            // The preview makes the turns within the bound, as far as its
-            // budget of 1 GiB holds them: the 45 degree ones double the
-            // pixels each, eight of them to 83 megapixels; nine of the twelve
-            // at 33.3 degrees, to 113. Its memory is bounded by that budget
-            // for the stages kept, the same again for a stage in the making
-            // (its copy and the turn's canvas), the blocks its worker keeps
-            // for reuse (512 MiB) and the display's copy of the stage shown
-            // (a stage, at most the budget): 4 GiB; 1.8-2.7 GB here, with or
-            // without AddressSanitizer. Their CPU does not follow the sampled
+            // The preview makes the turns within the growth bound: the 45
+            // degree ones double the pixels each, eight of them to 83
+            // megapixels; nine of the twelve at 33.3 degrees, to 113. The
+            // stages kept add up to about twice the last one (under 1 GB,
+            // well within the preview's budget of a quarter of the memory);
+            // with a stage in the making (its copy and the turn's canvas),
+            // the blocks its worker keeps for reuse (512 MiB) and the
+            // display's copies of the stage shown, 4 GiB bounds them; 1.8-2.7
+            // GB here, with or without AddressSanitizer. Their CPU does not follow the sampled
             // slowdown (1.3 on a quiet machine, 2.5 while the case's own
             // memory traffic slows the sampler): 6.5 and 8.7 s of it here,
             // 11-12 s under AddressSanitizer.
