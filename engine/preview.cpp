@@ -316,12 +316,10 @@ char *current_path(preview_t *preview, int *index = NULL)
 }
 
 /* The stages of another file must not stand under this file's path: they go,
- * and with them the cached path, before anything else of the new file. */
+ * and with them the source path, before anything else of the new file. */
 void forget_file(preview_t *preview)
 {
     release_stages(preview, 0);
-    free(preview->cached_path);
-    preview->cached_path = NULL;
     preview->load_failed.store(false, std::memory_order_release);
 }
 
@@ -331,7 +329,7 @@ void file_check(preview_t *preview)
     if (!path) {
         /* The list has emptied: the last photo's stages no longer stand for
          * anything the user has, and the owner hears that they went. */
-        if (preview->cached_path || have_source(preview) ||
+        if (preview->source_path || have_source(preview) ||
             preview->load_failed.load(std::memory_order_acquire)) {
             forget_file(preview);
             sn_thread_mutex_lock(preview->schedule_mutex);
@@ -343,7 +341,7 @@ void file_check(preview_t *preview)
         return;
     }
     bool same =
-        preview->cached_path && strcmp(preview->cached_path, path) == 0 && stage_stands(preview, 0);
+        preview->source_path && strcmp(preview->source_path, path) == 0 && stage_stands(preview, 0);
     free(path);
     if (same)
         return;
@@ -540,12 +538,12 @@ void run(preview_t *preview, char *path, int index)
     sn_thread_mutex_unlock(preview->schedule_mutex);
     commands_taken(preview);
 
-    if (!preview->cached_path || strcmp(preview->cached_path, path) != 0 ||
+    if (!preview->source_path || strcmp(preview->source_path, path) != 0 ||
         !stage_stands(preview, 0)) {
         /* Another file became current without a re-check, or another photo
          * was made current and this one again since it was loaded: none of
          * the stages stands for it any more. */
-        if (preview->cached_path) {
+        if (preview->source_path) {
             forget_file(preview);
             sn_thread_mutex_lock(preview->schedule_mutex);
             preview->last = -1;
@@ -593,8 +591,6 @@ void run(preview_t *preview, char *path, int index)
         forget_failure(preview);
         preview->load_failed.store(false, std::memory_order_release);
         sn_image_destroy(store_stage(preview, 0, source, made));
-        free(preview->cached_path);
-        preview->cached_path = strdup(path);
         sn_thread_mutex_lock(preview->schedule_mutex);
         free(preview->source_path);
         preview->source_path = strdup(path);
@@ -719,7 +715,6 @@ void free_record(preview_t *preview)
     for (int i = 0; i < PREVIEW_STAGE_COUNT; i++)
         if (!preview->borrowed[i])
             sn_image_destroy(preview->images[i]);
-    free(preview->cached_path);
     free(preview->source_path);
     free(preview->failed_path);
     sn_thread_mutex_destroy(preview->schedule_mutex);

@@ -103,25 +103,23 @@ typedef struct preview {
      * worker under mutex, read by preview_set_stage. */
     std::atomic<bool> let_go[PREVIEW_STAGE_COUNT];
 
-    /* Worker only. cached_path is the file whose stage 0 stands in images[0];
-     * null while no source is loaded. stage_bytes mirrors the slots (0 for
-     * a borrowed or let-go one). */
-    char *cached_path;
+    /* Worker only: mirrors the slots (0 for a borrowed or let-go one). */
     size_t stage_bytes[PREVIEW_STAGE_COUNT];
     /* What the worker may hold at once: the stages kept, the stage being
      * made and the blocks it keeps for reuse (a quarter of the physical
      * memory; set before the worker is enabled). */
     std::atomic<size_t> memory_budget;
 
-    /* The schedule, guarded by schedule_mutex (never held with mutex).
+    /* The schedule, guarded by schedule_mutex (which may be taken while
+     * mutex is held, never the other way round).
      * last: stages 0..last are valid for the current file and pipeline.
      * next: the stage the next run starts from; -1 when nothing is pending.
      * dirty: the lowest stage invalidated since the current run began, so the
      * run knows which of the stages it stores are already stale.
      * generation: counts changes of file or pipeline. */
     struct sn_thread_mutex *schedule_mutex;
-    /* The path whose picture stage 0 holds; null for none. May be taken
-     * while mutex is held, never the other way round. */
+    /* The path whose picture stage 0 holds; null while none is loaded.
+     * Written by the worker only, so the worker reads it without the lock. */
     char *source_path;
     int last;
     int next;
