@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,23 +137,27 @@ template <class F> bool pumpUntil(F done, double limitSeconds)
 
 // ---- the children ------------------------------------------------------------
 
-// What each child does before its QApplication: offscreen, the engine's log
-// and the image module; its rounds are the parent's.
-void childBegin(char **argv)
+// A child's frame around its work: offscreen, the engine's log and the
+// image module, its QApplication and the batch engine, and their ends; its
+// rounds are the parent's. work's pages are gone before the engine goes.
+int childMain(int argc, char **argv, const std::function<int()> &work)
 {
     bench_preview_begin(1, argv, 1);
+    QApplication app(argc, argv);
+    if (photobatch_create_instance() != 0)
+        return 1;
+    const int status = work();
+    photobatch_destroy_instance();
+    sn_image_uninit();
+    return status;
 }
 
 // The page on the Result tab with the pipeline and no photo, idle; the
 // photo made current as the file list does it, and the time until the
 // display shows the last stage with a picture. Prints "preview <ms>
 // <peak KiB> <resident KiB before> <width> <height> <hash>".
-int previewChild(int argc, char **argv, const char *photo)
+int previewChild(const char *photo)
 {
-    childBegin(argv);
-    QApplication app(argc, argv);
-    if (photobatch_create_instance() != 0)
-        return 1;
     int status = 1;
     {
         FMainWorkflow page;
@@ -188,8 +193,6 @@ int previewChild(int argc, char **argv, const char *photo)
         }
         page.stopPreview();
     }
-    photobatch_destroy_instance();
-    sn_image_uninit();
     return status;
 }
 
@@ -216,12 +219,8 @@ void batchEvents(void *target, int event, intptr_t, const char *text)
 // The same page's pipeline run by the batch engine on the photo, its
 // preview stopped so that only the batch works on it. Prints "batch <ms>
 // <peak KiB> <resident KiB before> <output path>".
-int batchChild(int argc, char **argv, const char *photo, const char *folder)
+int batchChild(const char *photo, const char *folder)
 {
-    childBegin(argv);
-    QApplication app(argc, argv);
-    if (photobatch_create_instance() != 0)
-        return 1;
     int status = 1;
     {
         FMainWorkflow page;
@@ -251,20 +250,14 @@ int batchChild(int argc, char **argv, const char *photo, const char *folder)
             status = 0;
         }
     }
-    photobatch_destroy_instance();
-    sn_image_uninit();
     return status;
 }
 
 // The filters that the page builds, run one after another on the photo as
 // loaded; every stage as the display would convert it. Prints "stage <k>
 // <width> <height> <hash>" for stages 0 to the last.
-int referenceChild(int argc, char **argv, const char *photo)
+int referenceChild(const char *photo)
 {
-    childBegin(argv);
-    QApplication app(argc, argv);
-    if (photobatch_create_instance() != 0)
-        return 1;
     int status = 1;
     {
         FMainWorkflow page;
@@ -287,8 +280,6 @@ int referenceChild(int argc, char **argv, const char *photo)
         }
         sn_image_destroy(image);
     }
-    photobatch_destroy_instance();
-    sn_image_uninit();
     return status;
 }
 
@@ -379,11 +370,11 @@ double growthMib(const Sample &sample)
 int main(int argc, char **argv)
 {
     if (argc > 2 && strcmp(argv[1], "--preview") == 0)
-        return previewChild(1, argv, argv[2]);
+        return childMain(1, argv, [argv] { return previewChild(argv[2]); });
     if (argc > 3 && strcmp(argv[1], "--batch") == 0)
-        return batchChild(1, argv, argv[2], argv[3]);
+        return childMain(1, argv, [argv] { return batchChild(argv[2], argv[3]); });
     if (argc > 2 && strcmp(argv[1], "--reference") == 0)
-        return referenceChild(1, argv, argv[2]);
+        return childMain(1, argv, [argv] { return referenceChild(argv[2]); });
 
     const int rounds = bench_preview_begin(argc, argv, 3);
     std::string data, self;
