@@ -473,6 +473,11 @@ void FMainWorkflow::operationChangedCallback(void *context, CAbstractOperation *
         return;
     const int index = self->m_operations.indexOf(operation);
     preview_invalidate(self->m_preview, index < 0 ? 0 : index + 1, 0);
+    // The tab lets go of a picture the change has put out of date at once,
+    // rather than when the new one is there.
+    const int stage = self->visibleStage();
+    if (stage >= 0)
+        emit self->previewChanged(stage);
 }
 
 void FMainWorkflow::batchFiltersCallback(void *owner, const QString &path, int index,

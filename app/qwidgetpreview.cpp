@@ -136,7 +136,7 @@ void QWidgetPreview::takeCopy()
     if (copy.request != m_latest || !copy.preview)
         return;
     if (copy.image.isNull()) {
-        showNoStage(copy.index, copy.shown, copy.source);
+        showNoStage(copy.index, copy.shown);
         return;
     }
     // The photo or the pipeline may have changed while the copy was made:
@@ -147,7 +147,12 @@ void QWidgetPreview::takeCopy()
         on_previewChange(copy.index);
         return;
     }
-    showStage(copy.index, std::move(copy.image), copy.source);
+    Shown shown;
+    shown.index = copy.index;
+    shown.stage = copy.shown;
+    shown.source = copy.source;
+    shown.made = copy.made;
+    showStage(shown, std::move(copy.image));
 }
 
 QSize QWidgetPreview::sizeHint() const
@@ -182,12 +187,17 @@ void QWidgetPreview::on_previewChange(int index)
         return;
 
     const unsigned request = ++m_latest;
-    // A picture of another photo goes before anything else is asked: the
-    // copier may hold the engine for a while with a large stage.
+    // A picture that no longer stands for this stage (another photo, an
+    // earlier setting, another stage) goes before anything else is asked:
+    // the copier may hold the engine for a while with a large stage, and a
+    // stage still to come shows nothing meanwhile.
     const int tab = visibleTab();
-    if (tab >= 0 && m_labelSource[tab] != 0 &&
-        m_labelSource[tab] != preview_current_source(m_preview))
-        setLabel(tab, QPixmap(), 0);
+    if (tab >= 0) {
+        const Shown &label = m_label[tab];
+        if (label.index != index ||
+            !preview_shown_stands(m_preview, label.stage, label.source, label.made))
+            clearLabel(tab);
+    }
     bool copierBusy;
     {
         std::lock_guard<std::mutex> lock(m_copyMutex);
@@ -196,23 +206,24 @@ void QWidgetPreview::on_previewChange(int index)
     // While the copier holds the preview mutex for a large stage, a request
     // waits for it there, in turn, and the interface goes on.
     if (!copierBusy) {
-        int shown = PREVIEW_SHOW_NONE;
-        unsigned source = 0;
-        sn_image_t *stage = preview_lock_shown(m_preview, index, &shown, &source);
+        Shown shown;
+        shown.index = index;
+        sn_image_t *stage =
+            preview_lock_shown(m_preview, index, &shown.stage, &shown.source, &shown.made);
         if (!stage) {
-            showNoStage(index, shown, source);
+            showNoStage(index, shown.stage);
             return;
         }
         const size_t pixels =
             (size_t)std::max(0, stage->width) * (size_t)std::max(0, stage->height);
         if (pixels <= k_copyAtOncePixels) {
-            QImage image = copyStage(stage, shown, std::move(m_spare), true);
+            QImage image = copyStage(stage, shown.stage, std::move(m_spare), true);
             preview_unlock_image(m_preview);
             m_spare = QImage();
             if (image.isNull())
-                showNoStage(index, PREVIEW_SHOW_NONE, source);
+                showNoStage(index, PREVIEW_SHOW_NONE);
             else
-                showStage(index, std::move(image), source);
+                showStage(shown, std::move(image));
             return;
         }
         preview_unlock_image(m_preview);
@@ -240,39 +251,43 @@ int QWidgetPreview::visibleTab() const
     return tab >= 0 && tab <= 2 ? tab : -1;
 }
 
-void QWidgetPreview::showStage(int index, QImage image, unsigned source)
+void QWidgetPreview::showStage(const Shown &shown, QImage image)
 {
     const int tab = visibleTab();
     if (tab < 0)
         return;
-    setLabel(tab, QPixmap::fromImage(std::move(image)), source);
+    setLabel(tab, QPixmap::fromImage(std::move(image)), shown, QString());
+    emit stageShown(shown.index);
+}
+
+// A stage still to come shows nothing until it is there: the label's
+// picture, which no longer stands for it, went when it was asked for. A
+// stage too large to hold says so instead of showing one before it; when
+// nothing can be shown, nothing is.
+void QWidgetPreview::showNoStage(int index, int shown)
+{
+    const int tab = visibleTab();
+    if (tab < 0)
+        return;
+    if (shown == PREVIEW_SHOW_PENDING) {
+        clearLabel(tab);
+        return;
+    }
+    Shown none;
+    none.index = index;
+    setLabel(tab, QPixmap(), none,
+             shown == PREVIEW_SHOW_TOO_LARGE ? tr("This stage is too large to preview.")
+                                             : QString());
     emit stageShown(index);
 }
 
-// A stage still to come leaves the label's picture as it is while it is of
-// this photo (its new picture follows when the run ends); a picture of
-// another photo goes at once, and so does every picture when nothing can be
-// shown. A stage too large to hold says so instead of showing one before it.
-void QWidgetPreview::showNoStage(int index, int shown, unsigned source)
+void QWidgetPreview::clearLabel(int tab)
 {
-    const int tab = visibleTab();
-    if (tab < 0)
-        return;
-    // A verdict of "too large" is not kept while the stage is made again.
-    const QLabel *label = findChild<QLabel *>(QLatin1String(k_labelNames[tab]));
-    if (shown == PREVIEW_SHOW_PENDING && source != 0 && m_labelSource[tab] == source && label &&
-        !label->pixmap(Qt::ReturnByValue).isNull())
-        return;
-    // The line belongs to its photo as a picture would, and goes with it.
-    if (shown == PREVIEW_SHOW_TOO_LARGE)
-        setLabel(tab, QPixmap(), source, tr("This stage is too large to preview."));
-    else
-        setLabel(tab, QPixmap(), 0);
-    if (shown != PREVIEW_SHOW_PENDING)
-        emit stageShown(index);
+    setLabel(tab, QPixmap(), Shown(), QString());
 }
 
-void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source, const QString &text)
+void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, const Shown &shown,
+                              const QString &text)
 {
     QLabel *label = findChild<QLabel *>(QLatin1String(k_labelNames[tab]));
     if (!label)
@@ -291,13 +306,13 @@ void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source, c
         label->setText(text);
     else
         label->clear();
-    const QSize shown = pixmap.isNull() && !text.isEmpty() ? label->sizeHint() : pixmap.size();
-    label->resize(shown);
+    const QSize area = pixmap.isNull() && !text.isEmpty() ? label->sizeHint() : pixmap.size();
+    label->resize(area);
     QWidget *content = findChild<QWidget *>(QLatin1String(k_contents[tab]));
     if (content) {
         // The content's layout keeps a margin around the label: the content
         // is that much larger, so the label holds the whole picture.
-        QSize size = shown;
+        QSize size = area;
         if (content->layout()) {
             const QMargins margins = content->layout()->contentsMargins();
             size += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
@@ -305,7 +320,7 @@ void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source, c
         content->setMinimumSize(size);
         content->setMaximumSize(size);
     }
-    m_labelSource[tab] = source;
+    m_label[tab] = shown;
     // The tabs not on show hold no picture: each is asked for again when its
     // tab is chosen, and none can stand there for a photo or a setting that
     // has gone meanwhile.
@@ -315,6 +330,6 @@ void QWidgetPreview::setLabel(int tab, const QPixmap &pixmap, unsigned source, c
         QLabel *hidden = findChild<QLabel *>(QLatin1String(k_labelNames[other]));
         if (hidden && (!hidden->text().isEmpty() || !hidden->pixmap(Qt::ReturnByValue).isNull()))
             hidden->clear();
-        m_labelSource[other] = 0;
+        m_label[other] = Shown();
     }
 }

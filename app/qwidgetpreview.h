@@ -58,11 +58,23 @@ private:
         QImage image;
     };
 
+    // What each tab's label shows: the stage asked for, the stage whose
+    // picture it is, and what preview_shown_stands asks of it (source 0:
+    // nothing, or a line that no picture stands behind), so that a label is
+    // never left with a picture that no longer stands for its stage.
+    struct Shown {
+        int index = -1;
+        int stage = -1;
+        unsigned source = 0;
+        uint64_t made = 0;
+    };
+
     void copierLoop();
     void takeCopy();
-    void showStage(int index, QImage image, unsigned source);
-    void showNoStage(int index, int shown, unsigned source);
-    void setLabel(int tab, const QPixmap &pixmap, unsigned source, const QString &text = QString());
+    void showStage(const Shown &shown, QImage image);
+    void showNoStage(int index, int shown);
+    void setLabel(int tab, const QPixmap &pixmap, const Shown &shown, const QString &text);
+    void clearLabel(int tab);
     int visibleTab() const;
 
     preview_t *m_preview = nullptr;
@@ -70,9 +82,8 @@ private:
     // The pixels of the picture a label showed last, before its new one,
     // when it was small enough to be copied at once.
     QImage m_spare;
-    // The source serial of the photo each tab's label shows (0: none), so
-    // that a label is never left showing another photo.
-    unsigned m_labelSource[3] = {0, 0, 0};
+    // What each tab's label shows.
+    Shown m_label[3];
     // The number of the latest request; a copy made for an earlier one is
     // not shown.
     unsigned m_latest = 0;

@@ -1075,18 +1075,6 @@ bool preview_shown_stands(preview_t *preview, int shown, unsigned source, uint64
            preview->epoch[shown].load(std::memory_order_acquire) <= made;
 }
 
-unsigned preview_current_source(preview_t *preview)
-{
-    if (!preview || preview->load_failed.load(std::memory_order_acquire))
-        return 0;
-    char *path = current_path(preview);
-    const bool same = source_is(preview, path);
-    free(path);
-    if (!same || !have_source(preview))
-        return 0;
-    return preview->source_serial.load(std::memory_order_acquire);
-}
-
 void preview_unlock_image(preview_t *preview)
 {
     if (preview)

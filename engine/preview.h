@@ -206,9 +206,6 @@ void preview_unlock_image(preview_t *preview);
 /* Whether a picture that preview_lock_shown gave for stage shown still
  * stands: nothing has changed the photo or the pipeline up to it since. */
 bool preview_shown_stands(preview_t *preview, int shown, unsigned source, uint64_t made);
-/* The source serial of the photo the stages stand for while it is still the
- * current one, else 0; asks no pixels and waits for no copy. */
-unsigned preview_current_source(preview_t *preview);
 
 /* The worker's thread procedure. */
 int preview_proc(void *param, const std::atomic<int> *stop);

@@ -18,6 +18,10 @@
 #include "preview.h"
 #include "zv_test.h"
 
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -115,6 +119,22 @@ bool showsPicture(QLabel *label, const sn_image_t *want)
                 return false;
         }
     return true;
+}
+
+// Turns the event loop until the label shows want; false when, on any turn
+// before, it showed a picture that is not want: another photo's, an earlier
+// setting's or an earlier stage's.
+bool turnsShowNothingBut(QLabel *label, const sn_image_t *want)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (showsPicture(label, want))
+            return true;
+        if (!shown(label).isNull() || clock.elapsed() > k_wait)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 } // namespace
@@ -278,25 +298,10 @@ private slots:
         QCOMPARE(results[0]->width, 4000);
         QTRY_VERIFY_WITH_TIMEOUT(showsPicture(result, results[0].get()), k_wait);
 
-        // Each turn: the label holds nothing, or a picture of the photo that
-        // is current now, never one of another.
+        // Each turn: the label holds nothing, or the picture of the photo
+        // that is current now.
         auto turnsUntilShown = [&](int photo) {
-            QElapsedTimer clock;
-            clock.start();
-            for (;;) {
-                const QImage image = shown(result);
-                for (int other = 0; other < 3; other++) {
-                    if (other == photo || image.isNull())
-                        continue;
-                    if (image.size() == QSize(results[other]->width, results[other]->height))
-                        return false;
-                }
-                if (showsPicture(result, results[photo].get()))
-                    return true;
-                if (clock.elapsed() > k_wait)
-                    return false;
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            }
+            return turnsShowNothingBut(result, results[photo].get());
         };
         QToolButton *next = child<QToolButton>(flow, "btnPreviewNext");
         QToolButton *previous = child<QToolButton>(flow, "btnPreviewPrevious");
@@ -315,6 +320,69 @@ private slots:
         QTest::mouseClick(previous, Qt::LeftButton);
         QCOMPARE(fileman_get_current(list), 0);
         QVERIFY(turnsUntilShown(0));
+        window.stopWorkers();
+    }
+
+    // A setting clicked, an operation removed and a profile loaded while
+    // the tab shows an enlarged photo: from the turn after each, the tab
+    // holds nothing or the photo through the pipeline as it now stands.
+    void changesNeverLeaveAnEarlierPicture()
+    {
+        const QString folder = path("one");
+        QVERIFY(QDir().mkpath(folder));
+        const QString photo = folder + QStringLiteral("/a.bmp");
+        QVERIFY(writePhoto(photo, 800, 600, 3));
+        FMain window;
+        openOnStepTwo(window, folder);
+        FMainWorkflow *flow = window.workflowPage();
+        QTabWidget *tabs = child<QTabWidget>(flow, "twPreview");
+        QLabel *result = child<QLabel>(flow, "lbFinal");
+        CWidgetWorkflow *strip = child<CWidgetWorkflow>(flow, "widgetWorkflowStrip");
+
+        addOperation(flow, 1, 2); // Image: Resize, to 500 % a side
+        QWidget *settings = flow->operations()[0]->widget();
+        QTest::mouseClick(child<QRadioButton>(settings, "rbPercents"), Qt::LeftButton);
+        pages::typeOver(child<QSpinBox>(settings, "sbWidth"), QStringLiteral("500"));
+        pages::typeOver(child<QSpinBox>(settings, "sbHeight"), QStringLiteral("500"));
+        addOperation(flow, 1, 1); // Image: Flip
+        addOperation(flow, 2, 4); // Color: Negative
+        flow->applyPendingEdits();
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(result, expectedStage(flow, photo, 3).get()), k_wait);
+        const QString profile = path("three.zvp");
+        QVERIFY(window.saveProfile(profile));
+
+        // A setting: the flip turns vertical as its box is clicked.
+        pages::pressStrip(strip, 1, strip->pieceX(1) + 10);
+        QCOMPARE(flow->selectedIndex(), 1);
+        QTest::mouseClick(child<QCheckBox>(flow->operations()[1]->widget(), "chbVertical"),
+                          Qt::LeftButton);
+        QVERIFY(turnsShowNothingBut(result, expectedStage(flow, photo, 3).get()));
+
+        // A removal: the Negative goes.
+        pages::pressStrip(strip, 2, strip->pieceX(2) + 10);
+        QCOMPARE(flow->selectedIndex(), 2);
+        QTest::mouseClick(child<QPushButton>(flow, "btnRemove"), Qt::LeftButton);
+        QCOMPARE(flow->operations().size(), 2);
+        QVERIFY(turnsShowNothingBut(result, expectedStage(flow, photo, 2).get()));
+
+        // A profile: the three operations as they were saved, by the menu.
+        Dialogs::hooks().openFileName = [profile](QWidget *, const QString &, const QString &,
+                                                  const QString &) { return profile; };
+        QAction *load = nullptr;
+        for (QAction *menu : window.menuBar()->actions())
+            for (QAction *action : menu->menu() ? menu->menu()->actions() : QList<QAction *>())
+                if (action->text() == QStringLiteral("&Load Profile..."))
+                    load = action;
+        QVERIFY(load);
+        load->trigger();
+        QCOMPARE(flow->operations().size(), 3);
+        QVERIFY(turnsShowNothingBut(result, expectedStage(flow, photo, 3).get()));
+
+        // Current, on the Flip: a stage before the Result, asked on its tab.
+        pages::pressStrip(strip, 1, strip->pieceX(1) + 10);
+        clickTab(tabs, 1);
+        QVERIFY(turnsShowNothingBut(child<QLabel>(flow, "lbCurrent"),
+                                    expectedStage(flow, photo, 2).get()));
         window.stopWorkers();
     }
 };

@@ -253,13 +253,15 @@ void QWidgetPreviewTest::stageThatDoesNotStandShowsNoOtherPicture()
     QCOMPARE(label("lbFinal")->size(), QSize(6, 3));
 
     // A change reaches stage 1: its picture is still in its slot, but it is
-    // to come. The label keeps this photo's picture and says nothing.
+    // to come. The label lets go of the picture of the earlier setting at
+    // once, and says nothing.
     preview_invalidate(m_preview, 1, 0);
     shown.clear();
-    const qint64 kept = label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey();
-    for (int stage : {1, 5, 64, -1})
+    for (int stage : {1, 5, 64}) {
         m_display->on_previewChange(stage);
-    QCOMPARE(label("lbFinal")->pixmap(Qt::ReturnByValue).cacheKey(), kept);
+        QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(text("lbFinal").isEmpty());
+    }
     QCOMPARE(shown.count(), 0);
 
     // Too large to hold: that stage and those after it say so instead of
@@ -399,13 +401,14 @@ void QWidgetPreviewTest::largeStageIsCopiedOffTheInterfaceThread()
     QCOMPARE(label("lbFinal")->size(), QSize(1200, 1000));
 
     // Let go of while the copier has the request: the copy, once back, is
-    // dropped.
+    // dropped. The picture of stage 2 went when stage 3 was asked for.
     shown.clear();
     m_display->on_previewChange(3);
+    QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
     m_display->setPreview(nullptr);
     QCoreApplication::processEvents();
     QCOMPARE(shown.count(), 0);
-    QCOMPARE(label("lbFinal")->size(), QSize(1200, 1000));
+    QVERIFY(label("lbFinal")->pixmap(Qt::ReturnByValue).isNull());
 }
 
 // A copy that a change of the pipeline has overtaken by the time it is

@@ -910,7 +910,6 @@ TEST_F(PreviewTest, ShownStageIsTheCurrentPhotoThroughThePipelineAsItStands)
     EXPECT_EQ(2, shown(2, nullptr, &made2));
     EXPECT_EQ(5, shown(70)); // past the filters: the last stage, as the batch writes it
     EXPECT_EQ(PREVIEW_SHOW_NONE, shown(-1));
-    EXPECT_EQ(first_source, preview_current_source(preview));
     EXPECT_TRUE(preview_shown_stands(preview, 5, first_source, made5));
 
     // A change at stage 3 reaches stages 3 to 5 at once: their old pictures
@@ -956,7 +955,6 @@ TEST_F(PreviewTest, ShownStageIsTheCurrentPhotoThroughThePipelineAsItStands)
     EXPECT_EQ(PREVIEW_SHOW_PENDING, shown(0, &source));
     EXPECT_EQ(0u, source);
     EXPECT_EQ(PREVIEW_SHOW_PENDING, shown(1));
-    EXPECT_EQ(0u, preview_current_source(preview));
     EXPECT_FALSE(preview_shown_stands(preview, 1, first_source, made1));
     const size_t mark = owner.count();
     owner.release();
@@ -991,7 +989,6 @@ TEST_F(PreviewTest, ShownStageIsTheCurrentPhotoThroughThePipelineAsItStands)
     EXPECT_EQ(PREVIEW_SHOW_NONE, shown(0, &source));
     EXPECT_EQ(0u, source);
     EXPECT_EQ(PREVIEW_SHOW_NONE, shown(5));
-    EXPECT_EQ(0u, preview_current_source(preview));
 
     // The first photo again, then an empty list: nothing at once; its stages
     // go, and the owner hears of it.
